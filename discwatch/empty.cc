@@ -1,0 +1,1 @@
+// Filled by the disc handler; an empty library until then.

@@ -1,0 +1,27 @@
+#ifndef HOST_BOX_H
+#define HOST_BOX_H
+
+#include <string>
+#include <vector>
+
+// The box sandbox. The plug-ins use the receiver's fixed paths (/hdd,
+// /var/tmp, /var/mnt, /var/dvd, /usr/dvd, /tmp, /dev/cdroms, ...). enterBox
+// moves the calling process into a private mount namespace whose root is a
+// fresh tmpfs: the machine's /usr, /etc and the given folders are bound in,
+// /proc is mounted anew, /dev is a private tmpfs with the few nodes the box
+// needs, and /hdd, /var, /tmp, /usr/dvd and /dev/cdroms are the box's own.
+// With `persist` set, /hdd, /var and the drive come from that folder and
+// outlive the process; otherwise everything vanishes with it. As root only
+// a mount namespace is needed; otherwise a user namespace is made too.
+// Must be called while the process has one thread.
+struct BoxOptions
+{
+	std::string persist;                 // folder that keeps the box, or empty
+	std::vector<std::string> binds;      // machine folders seen at the same path
+	std::string boxBin;                  // folder put first on PATH (the box's mount, ...)
+};
+
+bool enterBox(const BoxOptions &options, std::string *error);
+bool inBox();
+
+#endif

@@ -1,0 +1,90 @@
+#ifndef HOST_EBASE_H
+#define HOST_EBASE_H
+
+#include <functional>
+#include <vector>
+
+#include "sigc_compat.h"
+
+// The GUI thread's event loop: poll() over the watched descriptors, with
+// timers. Loops nest: a modal window runs a nested loop until it is left.
+class eSocketNotifier;
+class eTimer;
+
+class eMainloop
+{
+public:
+	static eMainloop *getInstance();
+
+	// Runs one round: waits at most timeout_ms (-1: until something happens)
+	// for a descriptor or a timer, then delivers what is ready. Returns
+	// false when there was nothing at all to wait for.
+	bool processOneEvent(int timeout_ms);
+
+	// Runs rounds until quit() is called for this nesting level. Between
+	// rounds, when nothing is ready, the idle hook (key scripts) runs.
+	int enterLoop();
+	void exitLoop(int code);
+	int loopLevel() const { return level_; }
+
+	// Called when a round finds nothing ready; returns true if it did work.
+	std::function<bool()> idleHook;
+
+	void addNotifier(eSocketNotifier *sn);
+	void removeNotifier(eSocketNotifier *sn);
+	void addTimer(eTimer *t);
+	void removeTimer(eTimer *t);
+
+private:
+	std::vector<eSocketNotifier *> notifiers_;
+	std::vector<eTimer *> timers_;
+	struct Level { bool quit = false; int code = 0; };
+	std::vector<Level> levels_;
+	int level_ = 0;
+};
+
+// Watches one descriptor for the loop and signals when it is ready.
+class eSocketNotifier : public SigC::Object
+{
+public:
+	enum { Read = 1, Write = 4, Priority = 2, Hungup = 16, Error = 8 };
+	eSocketNotifier(eMainloop *loop, int fd, int requested, bool startnow = true);
+	~eSocketNotifier();
+
+	void start();
+	void stop();
+	bool isRunning() const { return running_; }
+	int getFD() const { return fd_; }
+	int getRequested() const { return requested_; }
+
+	SigC::Signal1<void, int> activated; // the poll events that were seen
+
+private:
+	eMainloop *loop_;
+	int fd_, requested_;
+	bool running_ = false;
+};
+
+// A timer of the loop; fires its signal on the GUI thread.
+class eTimer : public SigC::Object
+{
+public:
+	explicit eTimer(eMainloop *loop = eMainloop::getInstance());
+	~eTimer();
+	void start(long msec, bool singleShot = true);
+	void stop();
+	bool isActive() const { return active_; }
+
+	SigC::Signal0<void> timeout;
+
+	// internal: the loop's bookkeeping
+	long long due_ms = 0;
+	long interval_ms = 0;
+	bool single = true;
+
+private:
+	eMainloop *loop_;
+	bool active_ = false;
+};
+
+#endif

@@ -1,0 +1,13 @@
+#ifndef HOST_EDEBUG_H
+#define HOST_EDEBUG_H
+
+// The host's log. One call is one line (a trailing newline is optional).
+// Each plug-in carries an empty weak eDebug of its own; when the host
+// library is loaded its definition takes that one's place.
+void eDebug(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+// A fatal error: logged loudly. Our host returns from it so that a plug-in
+// that carries on after it keeps working.
+void eFatal(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+#endif

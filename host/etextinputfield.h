@@ -1,0 +1,27 @@
+#ifndef HOST_ETEXTINPUTFIELD_H
+#define HOST_ETEXTINPUTFIELD_H
+
+#include "ebutton.h"
+
+// An editable one-line text. OK starts editing; while editing typed text is
+// inserted at the cursor, LEFT/RIGHT move it, BACKSPACE deletes, OK ends
+// the edit and EXIT ends it restoring the old text.
+class eTextInputField : public eButton
+{
+public:
+	eTextInputField(eWidget *parent, eLabel *descr = 0, eWidget *helpwidget = 0, const char *deco = "eNumber");
+
+	// Shown in the status bar while the field is being edited.
+	eString editHelpText;
+
+	bool isEditing() const { return editing_; }
+	int keyDown(int key) override;
+	void redrawWidget(gPainter *painter, const eRect &area) override;
+
+private:
+	bool editing_ = false;
+	size_t cursor_ = 0;
+	eString saved_;
+};
+
+#endif

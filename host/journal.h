@@ -1,0 +1,28 @@
+#ifndef HOST_JOURNAL_H
+#define HOST_JOURNAL_H
+
+#include <string>
+#include <vector>
+
+// What a viewer or a test would want to check, in the order it happened:
+// windows shown and hidden, message boxes, device locks, decoder, volume
+// and watchdog operations, store writes, log lines, children started and
+// ended. When the environment names a file (STBHOST_JOURNAL), every line is
+// appended to it at once, so that a program a plug-in starts can add its
+// own lines into the same order.
+class Journal
+{
+public:
+	static void add(const std::string &line);
+	// printf-style; the result is one line.
+	static void addf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+	// The lines of this process since the last clear().
+	static std::vector<std::string> lines();
+	// The journal file's lines (this process and others), or lines() when
+	// there is no file.
+	static std::vector<std::string> fileLines();
+	static void clear();
+	static const char *envName() { return "STBHOST_JOURNAL"; }
+};
+
+#endif

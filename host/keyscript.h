@@ -1,0 +1,44 @@
+#ifndef HOST_KEYSCRIPT_H
+#define HOST_KEYSCRIPT_H
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// A script of remote-control input, one step per line:
+//   OK EXIT UP DOWN LEFT RIGHT RED GREEN YELLOW BLUE 0..9 BACKSPACE
+//   text "some text"        types the text (as keys below 0x100)
+//   wait "TEXT" [SECONDS]   waits until the screen shows TEXT (default 10 s)
+//   screen                  writes the screen (also done after every step)
+//   # comment, blank lines ignored
+// The host runs one step per loop round. When the script has ended while a
+// window is still open, the host leaves windows with EXIT so that nothing
+// hangs, and the script counts as failed.
+class KeyScript
+{
+public:
+	// Parses the text; false (with the message) on a bad line.
+	bool parse(const std::string &text, std::string *error);
+	bool load(const std::string &path, std::string *error);
+	void add(const std::string &line);   // one more step, parsed like a line
+
+	// Runs the next step if it is due; returns true if it did something.
+	bool step();
+	bool finished() const;
+	bool failed() const { return !errors_.empty(); }
+	const std::vector<std::string> &errors() const { return errors_; }
+
+	// Called with the screen text after every step.
+	std::function<void(const std::string &step, const std::string &screen)> onStep;
+
+private:
+	struct Step { std::string kind; int key = 0; std::string text; double seconds = 10; };
+	std::vector<Step> steps_;
+	size_t next_ = 0;
+	double waitStarted_ = -1;
+	int unwinding_ = 0;
+	std::vector<std::string> errors_;
+	bool parseLine(const std::string &line, std::string *error);
+};
+
+#endif

@@ -1,0 +1,39 @@
+#ifndef MOVORA_MOVORA_CONFIG_H
+#define MOVORA_MOVORA_CONFIG_H
+
+#include <ebutton.h>
+#include <elabel.h>
+#include <elistbox.h>
+#include <estatusbar.h>
+#include <etextinputfield.h>
+#include <ewindow.h>
+
+// The configuration window: edits the drive, the folders and the burn
+// speed, and opens the media tools menu.
+class movora_Config : public eWindow
+{
+	eButton *bt_save;
+	eButton *bt_extras;
+	eStatusBar *status;
+	eTextInputField *tf_device;
+	eTextInputField *tf_binpath;
+	eTextInputField *tf_vplypath;
+	eTextInputField *tf_moviepath;
+	eLabel *lb_binpath;
+	eLabel *lb_vplypath;
+	eLabel *lb_device;
+	eLabel *lb_speed;
+	eLabel *lb_moviepath;
+	eListBoxEntryText *speeds[6];
+	eListBox<eListBoxEntryText> *speedlist;
+
+public:
+	movora_Config();
+	~movora_Config() override;
+
+	void saveChanges();
+	void closeME();
+	void showExtras();
+};
+
+#endif

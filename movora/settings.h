@@ -1,0 +1,16 @@
+#ifndef MOVORA_SETTINGS_H
+#define MOVORA_SETTINGS_H
+
+#include <estring.h>
+
+// The settings in use, shared by every window of the plug-in. They live as
+// long as the plug-in stays loaded; loadSettings fills them at each start.
+extern eString moviepath;  // title folder
+extern eString vply_path;  // player folder
+extern eString bin_path;   // tools folder
+extern eString dvd_dev;    // drive device node
+extern eString speed;      // burn speed as text, "0": none imposed
+extern int on_fly;         // on-the-fly flag, stored and written back only
+extern eString cur_sel;    // shell-escaped target of the last play, burn or delete
+
+#endif

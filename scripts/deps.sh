@@ -1,0 +1,20 @@
+#!/bin/sh
+# Installs the Debian packages the project needs, when any is missing.
+# As root it runs apt-get; otherwise it prints the one command to run.
+set -e
+PACKAGES="build-essential cmake pkg-config libsigc++-2.0-dev libgtest-dev libbenchmark-dev
+  libncurses-dev libfreetype-dev libpng-dev gettext libdvdread-dev
+  genisoimage growisofs dvd+rw-tools eject xorriso fuseiso util-linux tmux"
+missing=""
+for p in $PACKAGES; do
+	dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" -ne 0 ]; then
+	echo "Missing packages:$missing"
+	echo "Run: sudo apt-get update && sudo apt-get install -y$missing"
+	exit 1
+fi
+echo "Installing:$missing"
+apt-get update -qq
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing

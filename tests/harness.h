@@ -1,0 +1,72 @@
+#ifndef TESTS_HARNESS_H
+#define TESTS_HARNESS_H
+
+// What every test stands on. The test binary's main() has already moved
+// the process into a private box (see box.h), so /hdd, /var, /tmp and
+// /dev/cdroms here are the box's own. BoxTest gives each test a clean box
+// and a reset host, and drives the real plug-ins through the real host.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+// The box's fixed places as the tests use them.
+constexpr const char *kStorePath = "/var/etc/stbhost.conf";
+constexpr const char *kJournalPath = "/tmp/stbhost.journal";
+constexpr const char *kDrive = "/dev/cdroms/cdrom0";
+
+struct RunResult
+{
+	int result = -1;                   // what plugin_exec returned
+	std::vector<std::string> steps;    // each script step, as written
+	std::vector<std::string> screens;  // the screen text after each step
+	bool scriptFailed = false;         // a wait timed out, or windows were left open
+	std::vector<std::string> errors;
+	// The last screen whose text holds `text`, or "" when none did.
+	std::string screenWith(const std::string &text) const;
+};
+
+class BoxTest : public ::testing::Test
+{
+protected:
+	// Empties /hdd, /var/tmp, /var/mnt, /var/dvd, /tmp and /dev/cdroms (and
+	// unmounts /var/mnt/dvd), empties the store file and the journal, and
+	// resets the host: no windows, devices unlocked, hardware type 3 with an
+	// LCD, volume 10, decoder block filled with a known pattern.
+	void SetUp() override;
+	void TearDown() override;
+
+	// Runs movora's plugin_exec with the key script lines (see keyscript.h);
+	// the script should end by leaving the main window with EXIT.
+	RunResult runMovora(const std::vector<std::string> &keys);
+	// Runs any window modally under a key script (for host tests).
+	RunResult runScript(const std::vector<std::string> &keys, const std::function<int()> &body);
+
+	// The journal file's lines, everything since SetUp.
+	std::vector<std::string> journal();
+	// Index of the first journal line that contains `text` at or after
+	// `from`, or -1.
+	int journalIndex(const std::string &text, int from = 0);
+	// The store file's contents.
+	std::string storeText();
+	// Sets a store key before a run (written to the store file and loaded).
+	void storeText(const char *key, const std::string &value);
+	void storeInt(const char *key, int value);
+
+	// Files.
+	static void writeFile(const std::string &path, const std::string &data, int mode = 0644);
+	static std::string readFile(const std::string &path);
+	static void makeDirs(const std::string &path);
+	static bool exists(const std::string &path);
+	// A stand-in program from tests/standins copied to `path`.
+	static void installStandin(const char *name, const std::string &path);
+	// Makes `path` an ISO 9660 image with the volume label and a VIDEO_TS
+	// folder (genisoimage); `label` may be anything the tool accepts.
+	static void makeIsoImage(const std::string &path, const std::string &label);
+	// Makes `folder` a DVD folder (VIDEO_TS with a small IFO file).
+	static void makeDvdFolder(const std::string &folder);
+};
+
+#endif
