@@ -10,12 +10,22 @@ struct decoderParameters
 };
 static_assert(sizeof(decoderParameters) == 0x820, "the decoder block is 0x820 bytes");
 
+// The decoder's lock flag: reads as an int; every write is journaled.
+class DecoderLockFlag
+{
+public:
+	DecoderLockFlag &operator=(int value);
+	operator int() const { return value_; }
+private:
+	int value_ = 0;
+};
+
 class Decoder
 {
 public:
 	static decoderParameters current; // what the decoder runs with now
 	static decoderParameters parms;   // what Set() applies
-	static int locked;                // 1 while a player owns the decoder
+	static DecoderLockFlag locked;    // 1 while a player owns the decoder
 	static void Flush();              // empties the decoder (journaled)
 	static void Set();                // applies parms: current = parms (journaled)
 };
