@@ -17,17 +17,25 @@ public:
 	static eMainloop *getInstance();
 
 	// Runs one round: waits at most timeout_ms (-1: until something happens)
-	// for a descriptor or a timer, then delivers what is ready. Returns
-	// false when there was nothing at all to wait for.
+	// for a descriptor or a timer (not at all while the host has a script
+	// step to run, at most 100 ms while a script waits), then delivers the
+	// ready descriptors and the due timers. Returns false when there was
+	// nothing at all to wait for.
 	bool processOneEvent(int timeout_ms);
 
-	// Runs rounds until quit() is called for this nesting level. Between
-	// rounds, when nothing is ready, the idle hook (key scripts) runs.
+	// Runs rounds, each followed by one call of the idle hook, until
+	// exitLoop is called for this nesting level; returns its code. A level
+	// that has nothing left to wait for and no idle work is left with -1
+	// rather than hang.
 	int enterLoop();
+	// Ends the innermost level.
 	void exitLoop(int code);
+	// Ends the given level (1: outermost) once the levels inside it end.
+	void exitLevel(int level, int code);
 	int loopLevel() const { return level_; }
 
-	// Called when a round finds nothing ready; returns true if it did work.
+	// Called after every round; returns true if it did work. The host's
+	// own (HostApp::idle) is set by getInstance().
 	std::function<bool()> idleHook;
 
 	void addNotifier(eSocketNotifier *sn);
@@ -51,8 +59,9 @@ public:
 	eSocketNotifier(eMainloop *loop, int fd, int requested, bool startnow = true);
 	~eSocketNotifier();
 
-	void start();
-	void stop();
+	// Virtual so that the host's watchdog notifier can journal them.
+	virtual void start();
+	virtual void stop();
 	bool isRunning() const { return running_; }
 	int getFD() const { return fd_; }
 	int getRequested() const { return requested_; }

@@ -39,7 +39,7 @@ public:
 	eString getText() const override { return text_; }
 	void setText(const eString &text);
 	void *getKey() const { return key_; }
-	// The height of one text row in pixels.
+	// The height of one text row in pixels (16, one character cell).
 	static int getEntryHeight();
 
 private:
@@ -79,10 +79,12 @@ class eListBoxBase : public eWidget
 {
 public:
 	enum { flagLeftRight = 1 };
+	using eWidget::move;  // the private move(direction) must not hide it
 	eListBoxBase(eWidget *parent, const eWidget *descr = 0, int takefocus = 1, int itemHeight = 0,
 	             const char *deco = "eListBox");
 	~eListBoxBase() override;
 
+	// Deletes every row; afterwards there is no current row.
 	void clearList();
 	void setFlags(int flags) { flags_ |= flags; }
 	int getFlags() const { return flags_; }
@@ -95,10 +97,19 @@ public:
 	int visibleRows() const;
 	int topIndex() const { return top_; }
 
+	// UP/DOWN: previous/next selectable row (always used, even at the
+	// ends); LEFT/RIGHT: a page up/down. With flagLeftRight LEFT/RIGHT move
+	// one row and UP/DOWN are left to the window. OK: the row's
+	// LBSelected(), then the selected signal with the current row (null
+	// when there is none).
 	int keyDown(int key) override;
+	// Draws the visible rows; the current one marked with ">" and
+	// highlighted while the list has the focus.
 	void redrawWidget(gPainter *painter, const eRect &area) override;
 
-	// Row bookkeeping, called by the rows themselves.
+	// Row bookkeeping, called by the rows themselves. A row appended to a
+	// list without a current row becomes current if it is selectable; a
+	// current row that leaves passes that on to its neighbour.
 	void append(eListBoxEntry *entry);
 	void forget(eListBoxEntry *entry);
 

@@ -1,14 +1,17 @@
 #ifndef HOST_EMESSAGEBOX_H
 #define HOST_EMESSAGEBOX_H
 
+#include "ebase.h"
 #include "ewindow.h"
 
 class eLabel;
 class eButton;
 
 // A modal message with a caption and an OK button. Run it with show(),
-// exec(), hide(). OK or EXIT leaves it; a timeout in seconds (0: none)
-// leaves it by itself. Each run is written to the journal.
+// exec(), hide(). OK leaves it with 1, EXIT with -1; a timeout in seconds
+// (0: none) leaves it by itself with 0. The box is as wide as its text
+// needs (its client area at most 560 pixels) and centred. Each run is
+// written to the journal: messagebox "CAPTION" "TEXT" flags=0xNN.
 class eMessageBox : public eWindow
 {
 public:
@@ -29,6 +32,8 @@ private:
 	int flags_;
 	eLabel *text_;
 	eButton *ok_;
+	int timeout_;
+	eTimer timer_;
 };
 
 #endif

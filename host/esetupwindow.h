@@ -10,7 +10,8 @@
 class eSetupWindow : public eWindow
 {
 public:
-	// entries: the number of rows the body has room for; width in pixels.
+	// entries: the number of rows the body has room for; width in pixels of
+	// the client area. The list has the focus; the window is centred.
 	eSetupWindow(const char *title, int entries, int width);
 	~eSetupWindow() override;
 

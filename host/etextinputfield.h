@@ -15,10 +15,17 @@ public:
 	eString editHelpText;
 
 	bool isEditing() const { return editing_; }
+	// Not editing: OK starts the edit, every other key is left to the
+	// window. Editing: bytes below 0x100 and KEY_0..KEY_9 insert at the
+	// cursor, LEFT/RIGHT move it, BACKSPACE deletes before it, OK keeps the
+	// text, EXIT restores it; UP/DOWN are swallowed so the focus stays.
 	int keyDown(int key) override;
+	// Losing the focus ends an edit, keeping the text.
+	void lostFocus() override;
 	void redrawWidget(gPainter *painter, const eRect &area) override;
 
 private:
+	void endEdit(bool keep);
 	bool editing_ = false;
 	size_t cursor_ = 0;
 	eString saved_;

@@ -19,10 +19,15 @@ public:
 	void cresize(eSize size);
 	// Moves the window so that its client area starts at the point.
 	void cmove(ePoint position);
-	// Centres the window on the screen.
+	// Centres the window on the 720x576 screen, snapped to the 8x16 cells.
 	void valign();
 
+	// Runs the window modally: journals "exec begin", sends execBegin,
+	// runs a nested loop until close(), sends execDone, journals "exec end"
+	// and returns the close code. A close() from the execBegin handler
+	// ends the run at once. A window already in exec() is refused (-1).
 	int exec();
+	// Ends the running exec() with the result; nothing when not in exec().
 	void close(int result);
 	void reject() { close(-1); }
 	bool inExec() const { return inExec_; }
@@ -43,6 +48,9 @@ private:
 	bool inExec_ = false;
 	bool closed_ = false;
 	int result_ = 0;
+	int loopLevel_ = 0;         // the loop level of the running exec()
+	// Moves the focus to the next (+1) or previous (-1) focusable visible
+	// widget in creation order; false at either end.
 	bool focusNext(int direction);
 };
 

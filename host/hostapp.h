@@ -22,16 +22,24 @@ public:
 	// language of the environment or `lang` when it is not empty.
 	void setCatalogue(const std::string &dir, const std::string &lang = std::string());
 
-	// Window bookkeeping, called by eWindow.
+	// Window bookkeeping, called by eWindow. A window shown goes on top
+	// (journal: show "TITLE", only when it was not shown yet); a window
+	// hidden leaves the stack (journal: hide "TITLE").
 	void windowShown(eWindow *w);
 	void windowHidden(eWindow *w);
 	const std::vector<eWindow *> &windows() const { return shown_; }
 	// The window keys go to: the topmost shown one.
 	eWindow *activeWindow() const;
 
-	// The one way a key enters the host. A locked remote control drops it;
-	// so does an empty screen. Logged loudly, never fatal.
+	// The one way a key enters the host. A locked remote control drops it
+	// (journal: key dropped NAME); otherwise it is journaled (key NAME) and
+	// sent to the active window; with no window shown it is logged and
+	// dropped. Never fatal.
 	void deliverKey(int key);
+	// The journal and script name of a key: OK, EXIT, UP, ..., 0..9,
+	// BACKSPACE, 'c' for a typed byte; -1 from keyFromName for none.
+	static std::string keyName(int key);
+	static int keyFromName(const std::string &name);
 
 	// Draws every shown window, in stacking order.
 	Screen render() const;
@@ -41,12 +49,17 @@ public:
 	// Called after each loop round while the screen is dirty.
 	std::function<void(const Screen &)> onRedraw;
 
-	// Feeds keys from a script between loop rounds (null: none).
+	// Feeds keys from a script between loop rounds (null: none). The script
+	// replaced gets its last step reported.
 	void setKeyScript(KeyScript *script);
 	KeyScript *keyScript() const { return script_; }
+	// How soon the script wants the next round: 0 now, 100 while a step
+	// waits for the screen, -1 when there is no script work.
+	int scriptDelayMs() const;
 
-	// Runs one round of host work after the loop delivered its events:
-	// redraw and the next script step. Returns true if it did something.
+	// Runs one round of host work after the loop delivered its events: the
+	// next script step, then onRedraw while the screen is dirty (not while
+	// the frame buffer is locked). Returns true if it did something.
 	bool idle();
 
 private:

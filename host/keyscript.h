@@ -23,8 +23,21 @@ public:
 	void add(const std::string &line);   // one more step, parsed like a line
 
 	// Runs the next step if it is due; returns true if it did something.
+	// onStep for a step comes at the next call (or flushReport), so that it
+	// shows what the step brought on the screen, in whichever loop runs
+	// then. A wait that times out is recorded as
+	// an error and the script goes on. Once the steps are done, each call
+	// while a window is shown records "script ended with windows open"
+	// (once) and sends EXIT, up to 50 times; then it closes and hides the
+	// top window itself.
 	bool step();
+	// All steps run.
 	bool finished() const;
+	// Reports the last step now if it is still unreported; the host calls
+	// it when the script is detached.
+	void flushReport();
+	// How soon step() has work: 0 now, 100 while a wait is pending, -1 none.
+	int delayMs() const;
 	bool failed() const { return !errors_.empty(); }
 	const std::vector<std::string> &errors() const { return errors_; }
 
@@ -32,9 +45,12 @@ public:
 	std::function<void(const std::string &step, const std::string &screen)> onStep;
 
 private:
-	struct Step { std::string kind; int key = 0; std::string text; double seconds = 10; };
+	struct Step { std::string kind; int key = 0; std::string text; double seconds = 10; std::string line; };
 	std::vector<Step> steps_;
 	size_t next_ = 0;
+	size_t pendingStep_ = 0;       // the step still to report
+	bool reportPending_ = false;
+	void report(size_t index);
 	double waitStarted_ = -1;
 	int unwinding_ = 0;
 	std::vector<std::string> errors_;

@@ -1,6 +1,7 @@
 #ifndef HOST_SCREEN_H
 #define HOST_SCREEN_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -42,9 +43,12 @@ private:
 };
 
 // Lays out UTF-8 text in lines of at most `cols` characters: "\n" breaks a
-// line, long lines wrap at the last blank (a word longer than a line is
-// cut). Labels, their extent and every front-end use this one rule.
-std::vector<std::string> layoutText(const std::string &text, int cols);
+// line, long lines wrap at the last blank (the blank itself is dropped; a
+// word longer than a line is cut). A final "\n" does not start another
+// line, so "" has no lines and "a\n" one. cols <= 0: no wrapping. Stops
+// after maxLines lines. Labels, their extent and every front-end use this
+// one rule; it is linear in the length of the text.
+std::vector<std::string> layoutText(const std::string &text, int cols, size_t maxLines = SIZE_MAX);
 // The number of characters (code points) of UTF-8 text.
 size_t textColumns(const std::string &text);
 
@@ -58,6 +62,8 @@ public:
 	ePoint origin() const { return origin_; }
 
 	void fill(const eRect &rect, Colour bg);
+	// Positions and sizes are pixels relative to the origin; a rectangle
+	// covers the cell of its top-left pixel and as many whole cells as fit.
 	// Text in a rectangle, laid out with layoutText, lines below the
 	// rectangle dropped.
 	void text(const eRect &rect, const std::string &text, Colour fg, Colour bg);
@@ -69,6 +75,7 @@ private:
 	ePoint origin_;
 	eRect clip_;  // absolute pixels
 	void put(int col, int row, const std::string &glyph, Colour fg, Colour bg);
+	eRect cells(const eRect &rect) const;  // a rectangle of ours in screen cells
 };
 
 #endif

@@ -1,0 +1,184 @@
+#include "hostapp.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <libintl.h>
+#include <locale.h>
+
+#include "devices.h"
+#include "edebug.h"
+#include "ewindow.h"
+#include "journal.h"
+#include "keyscript.h"
+
+namespace
+{
+
+struct KeyNameEntry
+{
+	int key;
+	const char *name;
+};
+
+const KeyNameEntry keyNames[] = {
+	{KEY_OK, "OK"},         {KEY_EXIT, "EXIT"},     {KEY_UP, "UP"},       {KEY_DOWN, "DOWN"},
+	{KEY_LEFT, "LEFT"},     {KEY_RIGHT, "RIGHT"},   {KEY_RED, "RED"},     {KEY_GREEN, "GREEN"},
+	{KEY_YELLOW, "YELLOW"}, {KEY_BLUE, "BLUE"},     {KEY_0, "0"},         {KEY_1, "1"},
+	{KEY_2, "2"},           {KEY_3, "3"},           {KEY_4, "4"},         {KEY_5, "5"},
+	{KEY_6, "6"},           {KEY_7, "7"},           {KEY_8, "8"},         {KEY_9, "9"},
+	{KEY_BACKSPACE, "BACKSPACE"},
+};
+
+// Draws a widget and its shown children; `clip` is the screen rectangle
+// its parent lets it draw into.
+void drawWidget(eWidget *w, Screen &screen, const eRect &clip)
+{
+	ePoint at = w->getAbsolutePosition();
+	eSize size = w->getSize();
+	int x0 = std::max(clip.x, at.x), y0 = std::max(clip.y, at.y);
+	int x1 = std::min(clip.x + clip.w, at.x + size.w), y1 = std::min(clip.y + clip.h, at.y + size.h);
+	if (x1 <= x0 || y1 <= y0)
+		return;
+	eRect mine(x0, y0, x1 - x0, y1 - y0);
+	gPainter painter(screen, at, mine);
+	eRect all(0, 0, size.w, size.h);
+	w->eraseBackground(&painter, all);
+	w->redrawWidget(&painter, all);
+	ePoint client = w->getAbsoluteClientPosition();
+	eSize csize = w->getClientSize();
+	int cx0 = std::max(x0, client.x), cy0 = std::max(y0, client.y);
+	int cx1 = std::min(x1, client.x + csize.w), cy1 = std::min(y1, client.y + csize.h);
+	if (cx1 <= cx0 || cy1 <= cy0)
+		return;
+	eRect inner(cx0, cy0, cx1 - cx0, cy1 - cy0);
+	for (eWidget *child : w->getChildren())
+		if (child->isShown())
+			drawWidget(child, screen, inner);
+}
+
+} // namespace
+
+HostApp *HostApp::getInstance()
+{
+	// Never destroyed: widgets of plug-ins may outlive static destruction.
+	static HostApp *app = new HostApp;
+	return app;
+}
+
+std::string HostApp::keyName(int key)
+{
+	for (const KeyNameEntry &k : keyNames)
+		if (k.key == key)
+			return k.name;
+	if (key >= 0 && key < 0x100)
+		return std::string("'") + (char)key + "'";
+	return "0x" + [key] {
+		char buf[16];
+		snprintf(buf, sizeof buf, "%x", key);
+		return std::string(buf);
+	}();
+}
+
+int HostApp::keyFromName(const std::string &name)
+{
+	for (const KeyNameEntry &k : keyNames)
+		if (name == k.name)
+			return k.key;
+	return -1;
+}
+
+void HostApp::setCatalogue(const std::string &dir, const std::string &lang)
+{
+	if (!lang.empty())
+		setenv("LANGUAGE", lang.c_str(), 1);
+	setlocale(LC_ALL, "");
+	// In the plain C locale gettext ignores LANGUAGE; take its UTF-8 twin.
+	const char *messages = setlocale(LC_MESSAGES, 0);
+	if (!messages || !strcmp(messages, "C") || !strcmp(messages, "POSIX"))
+		setlocale(LC_MESSAGES, "C.UTF-8");
+	bindtextdomain("stbhost", dir.c_str());
+	bind_textdomain_codeset("stbhost", "UTF-8");
+	textdomain("stbhost");
+}
+
+void HostApp::windowShown(eWindow *w)
+{
+	auto i = std::find(shown_.begin(), shown_.end(), w);
+	if (i != shown_.end())
+		shown_.erase(i);
+	else
+		Journal::addf("show \"%s\"", w->getText().c_str());
+	shown_.push_back(w);
+	invalidate();
+}
+
+void HostApp::windowHidden(eWindow *w)
+{
+	auto i = std::find(shown_.begin(), shown_.end(), w);
+	if (i == shown_.end())
+		return;
+	shown_.erase(i);
+	Journal::addf("hide \"%s\"", w->getText().c_str());
+	invalidate();
+}
+
+eWindow *HostApp::activeWindow() const
+{
+	return shown_.empty() ? 0 : shown_.back();
+}
+
+void HostApp::deliverKey(int key)
+{
+	std::string name = keyName(key);
+	if (eRCInput::getInstance()->islocked())
+	{
+		Journal::addf("key dropped %s", name.c_str());
+		return;
+	}
+	Journal::addf("key %s", name.c_str());
+	eWindow *w = activeWindow();
+	if (!w)
+	{
+		eDebug("[host] key %s with no window shown; dropped", name.c_str());
+		return;
+	}
+	w->event(eWidgetEvent(eWidgetEvent::keyDown, key));
+}
+
+Screen HostApp::render() const
+{
+	Screen screen;
+	eRect all(0, 0, Screen::width, Screen::height);
+	for (eWindow *w : shown_)
+		drawWidget(w, screen, all);
+	return screen;
+}
+
+void HostApp::setKeyScript(KeyScript *script)
+{
+	// The last step's report waits for a round that may never come.
+	if (script_ && script_ != script)
+		script_->flushReport();
+	script_ = script;
+}
+
+int HostApp::scriptDelayMs() const
+{
+	return script_ ? script_->delayMs() : -1;
+}
+
+bool HostApp::idle()
+{
+	bool did = false;
+	if (script_)
+		did = script_->step();
+	if (dirty_ && onRedraw && !fbClass::getInstance()->islocked())
+	{
+		dirty_ = false;
+		onRedraw(render());
+		did = true;
+	}
+	return did;
+}

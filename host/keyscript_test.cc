@@ -1,0 +1,132 @@
+#include "keyscript.h"
+
+#include <gtest/gtest.h>
+
+#include "ebutton.h"
+#include "elabel.h"
+#include "ewindow.h"
+#include "gui_test.h"
+
+namespace
+{
+
+// A titled window with a label; green opens `next` modally when set.
+struct Dialog : eWindow
+{
+	eWindow *next = 0;
+	int nextResult = 0;
+	explicit Dialog(const char *title)
+	{
+		setText(title);
+		cresize(eSize(240, 48));
+		valign();
+		eLabel *label = new eLabel(this);
+		label->resize(eSize(240, 16));
+		label->setText(std::string("inside ") + title);
+		eButton *green = new eButton(this);
+		green->move(ePoint(0, 32));
+		green->resize(eSize(80, 16));
+		green->setShortcut("green");
+		green->selected.connect([this] {
+			if (!next)
+				return;
+			next->show();
+			nextResult = next->exec();
+			next->hide();
+		});
+	}
+	int run()
+	{
+		show();
+		int r = exec();
+		hide();
+		return r;
+	}
+};
+
+// Swallows EXIT, so only the script's last resort can close it.
+struct Stubborn : Dialog
+{
+	Stubborn() : Dialog("Stubborn") {}
+	int eventFilter(const eWidgetEvent &e) override
+	{
+		return e.type == eWidgetEvent::keyDown && e.parameter == KEY_EXIT;
+	}
+};
+
+} // namespace
+
+using KeyScriptTest = GuiTest;
+
+TEST_F(KeyScriptTest, RejectsBadLines)
+{
+	for (const char *line : {"FOO", "OK extra", "text noquote", "text \"open", "wait \"x\" soon", "text \"a\" 3"})
+	{
+		KeyScript script;
+		std::string error;
+		EXPECT_FALSE(script.parse(std::string("OK\n") + line + "\n", &error)) << line;
+		EXPECT_NE(std::string::npos, error.find("line 2")) << error;
+	}
+	KeyScript good;
+	std::string error;
+	EXPECT_TRUE(good.parse("# comment\n\n  OK  \nwait \"a \\\"b\\\"\" 2.5\ntext \"x\"\nscreen\n0\nBACKSPACE\n", &error))
+		<< error;
+}
+
+TEST_F(KeyScriptTest, ReportsEveryStepWithTheScreenItBrought)
+{
+	Dialog outer("Outer"), inner("Inner");
+	outer.next = &inner;
+	KeyScript script;
+	std::string error;
+	ASSERT_TRUE(script.parse("wait \"inside Outer\"\nGREEN\nscreen\nEXIT\nEXIT\n", &error)) << error;
+	std::vector<std::string> steps, screens;
+	script.onStep = [&](const std::string &step, const std::string &screen) {
+		steps.push_back(step);
+		screens.push_back(screen);
+	};
+	HostApp::getInstance()->setKeyScript(&script);
+	EXPECT_EQ(-1, outer.run());
+	HostApp::getInstance()->setKeyScript(0);
+	EXPECT_TRUE(script.errors().empty());
+	EXPECT_TRUE(script.finished());
+	ASSERT_EQ(std::vector<std::string>({"wait \"inside Outer\"", "GREEN", "screen", "EXIT", "EXIT"}), steps);
+	EXPECT_NE(std::string::npos, screens[1].find("inside Inner")); // the window GREEN opened
+	EXPECT_EQ(std::string::npos, screens[3].find("inside Inner"));
+	EXPECT_NE(std::string::npos, screens[3].find("inside Outer"));
+	EXPECT_EQ(std::string(35, '\n'), screens[4]);
+}
+
+TEST_F(KeyScriptTest, WaitThatTimesOutIsRecordedAndTheScriptGoesOn)
+{
+	Dialog w("Waiting");
+	std::vector<std::string> errors;
+	int result = 0;
+	drive({"wait \"never shown\" 0.2", "EXIT"}, [&] { result = w.run(); }, &errors);
+	EXPECT_EQ(-1, result);
+	EXPECT_EQ(std::vector<std::string>({"wait \"never shown\" timed out after 0.2 s"}), errors);
+}
+
+TEST_F(KeyScriptTest, WindowsLeftOpenAreUnwoundWithExit)
+{
+	Dialog outer("Outer"), inner("Inner");
+	outer.next = &inner;
+	std::vector<std::string> errors;
+	int result = 0;
+	drive({"GREEN"}, [&] { result = outer.run(); }, &errors);
+	EXPECT_EQ(-1, result);
+	EXPECT_EQ(-1, outer.nextResult);
+	EXPECT_EQ(std::vector<std::string>({"script ended with windows open"}), errors);
+	EXPECT_EQ(std::vector<std::string>({"key GREEN", "key EXIT", "key EXIT"}), journalOf({"key"}));
+}
+
+TEST_F(KeyScriptTest, WindowThatIgnoresExitIsClosedAfterFiftyTries)
+{
+	Stubborn w;
+	std::vector<std::string> errors;
+	int result = 0;
+	drive({}, [&] { result = w.run(); }, &errors);
+	EXPECT_EQ(-1, result);
+	EXPECT_EQ(std::vector<std::string>({"script ended with windows open"}), errors);
+	EXPECT_EQ(50u, journalOf({"key EXIT"}).size());
+}
