@@ -37,9 +37,13 @@ private:
 	int fd_[3] = {-1, -1, -1};
 	pid_t pid_ = -1;
 	eSocketNotifier *out_ = 0, *err_ = 0;
-	void readAvail(int fd);
+	eTimer *poll_ = 0;          // waits for a child whose pipes are closed
+	bool eof_[3] = {false, false, false};
+	void readAvail(int which);
 	void closed(int which);
 	void finish();
+	void tryReap();
+	void closeAll();
 };
 
 #endif

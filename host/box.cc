@@ -1,0 +1,349 @@
+#include "box.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sched.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "edebug.h"
+
+namespace
+{
+bool entered = false;
+
+// Where the new root is put together. Our mount namespace is private by
+// then, so covering /run hides nothing from the machine.
+const std::string stage = "/run";
+
+struct BoxError
+{
+	std::string text;
+};
+
+[[noreturn]] void failWith(const std::string &what)
+{
+	throw BoxError{what + ": " + strerror(errno)};
+}
+
+void mkdirs(const std::string &path, mode_t mode = 0755)
+{
+	std::string at;
+	size_t pos = 0;
+	while (pos != std::string::npos)
+	{
+		size_t next = path.find('/', pos + 1);
+		at = path.substr(0, next);
+		pos = next;
+		if (at.empty() || at == "/")
+			continue;
+		if (mkdir(at.c_str(), mode) < 0 && errno != EEXIST)
+			failWith("cannot make " + at);
+	}
+	struct stat st;
+	if (stat(path.c_str(), &st) < 0 || !S_ISDIR(st.st_mode))
+		failWith("not a folder: " + path);
+	chmod(path.c_str(), mode);
+}
+
+void writeText(const std::string &path, const std::string &text)
+{
+	int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+	if (fd < 0)
+		failWith("cannot open " + path);
+	ssize_t n = write(fd, text.data(), text.size());
+	int saved = errno;
+	close(fd);
+	errno = saved;
+	if (n != (ssize_t)text.size())
+		failWith("cannot write " + path);
+}
+
+void mountOrFail(const char *source, const std::string &target, const char *type, unsigned long flags,
+                 const char *data = 0)
+{
+	if (mount(source, target.c_str(), type, flags, data) < 0)
+		failWith(std::string("cannot mount ") + (type ? type : source) + " on " + target);
+}
+
+// A read-only remount must keep the flags the kernel locked on the source
+// (nosuid, nodev, ...), or a user namespace refuses it.
+void remountReadOnly(const std::string &target)
+{
+	struct statvfs sv;
+	unsigned long flags = MS_REMOUNT | MS_BIND | MS_RDONLY;
+	if (statvfs(target.c_str(), &sv) == 0)
+	{
+		if (sv.f_flag & ST_NOSUID) flags |= MS_NOSUID;
+		if (sv.f_flag & ST_NODEV) flags |= MS_NODEV;
+		if (sv.f_flag & ST_NOEXEC) flags |= MS_NOEXEC;
+		if (sv.f_flag & ST_NOATIME) flags |= MS_NOATIME;
+		if (sv.f_flag & ST_NODIRATIME) flags |= MS_NODIRATIME;
+		if (sv.f_flag & ST_RELATIME) flags |= MS_RELATIME;
+	}
+	mountOrFail(0, target, 0, flags);
+}
+
+void bindFolder(const std::string &source, const std::string &target, bool readOnly)
+{
+	mkdirs(target);
+	mountOrFail(source.c_str(), target, 0, MS_BIND | MS_REC);
+	if (readOnly)
+		remountReadOnly(target);
+}
+
+// A device node of the machine, seen at the same place in the box's /dev.
+void bindNode(const std::string &name, const std::string &dev)
+{
+	std::string source = "/dev/" + name;
+	struct stat st;
+	if (stat(source.c_str(), &st) < 0)
+		return;
+	std::string target = dev + "/" + name;
+	int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+	if (fd < 0)
+		failWith("cannot make " + target);
+	close(fd);
+	mountOrFail(source.c_str(), target, 0, MS_BIND);
+}
+
+void makeLink(const std::string &to, const std::string &path)
+{
+	if (symlink(to.c_str(), path.c_str()) < 0 && errno != EEXIST)
+		failWith("cannot link " + path);
+}
+
+std::string absolute(const std::string &path)
+{
+	char buf[PATH_MAX];
+	if (!realpath(path.c_str(), buf))
+		failWith("no such folder " + path);
+	return buf;
+}
+
+bool under(const std::string &path, const std::string &folder)
+{
+	return path == folder || (path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/')
+		|| folder == "/";
+}
+
+void enterUserNamespace()
+{
+	uid_t uid = getuid();
+	gid_t gid = getgid();
+	if (unshare(CLONE_NEWUSER | CLONE_NEWNS) < 0)
+		failWith("cannot make a user and mount namespace");
+	writeText("/proc/self/setgroups", "deny");
+	writeText("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1");
+	writeText("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+}
+
+// /usr from the machine, read-only, with /usr/dvd the box's own. The
+// mount point /usr/dvd is made in an overlay, whose upper layer lives on a
+// tmpfs that is then detached from view.
+void buildUsr(const std::string &root)
+{
+	std::string usr = root + "/usr", layer = root + "/.usr-layer";
+	mkdirs(usr);
+	mkdirs(layer);
+	mountOrFail("tmpfs", layer, "tmpfs", 0, "mode=0755");
+	mkdirs(layer + "/upper");
+	mkdirs(layer + "/work");
+	std::string options = "lowerdir=/usr,upperdir=" + layer + "/upper,workdir=" + layer + "/work";
+	bool overlay = mount("overlay", usr.c_str(), "overlay", 0, options.c_str()) == 0;
+	umount2(layer.c_str(), MNT_DETACH);
+	rmdir(layer.c_str());
+	if (!overlay)
+	{
+		bindFolder("/usr", usr, false);
+		struct stat st;
+		if (stat("/usr/dvd", &st) < 0)
+		{
+			remountReadOnly(usr);
+			eDebug("[box] no overlay over /usr here (%s): the box has no /usr/dvd", strerror(errno));
+			return;
+		}
+	}
+	mkdirs(usr + "/dvd");
+	mountOrFail("tmpfs", usr + "/dvd", "tmpfs", 0, "mode=0755");
+	mountOrFail(0, usr, 0, MS_REMOUNT | MS_BIND | MS_RDONLY);
+}
+
+void buildDev(const std::string &root, const std::string &persist)
+{
+	std::string dev = root + "/dev";
+	mkdirs(dev);
+	mountOrFail("tmpfs", dev, "tmpfs", MS_NOSUID, "mode=0755");
+	for (const char *name : {"null", "zero", "full", "random", "urandom", "tty", "fuse", "loop-control"})
+		bindNode(name, dev);
+	for (int i = 0; i < 8; ++i)
+		bindNode("loop" + std::to_string(i), dev);
+	mkdirs(dev + "/pts");
+	if (mount("/dev/pts", (dev + "/pts").c_str(), 0, MS_BIND | MS_REC, 0) == 0)
+		makeLink("pts/ptmx", dev + "/ptmx");
+	mkdirs(dev + "/shm", 01777);
+	mountOrFail("tmpfs", dev + "/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777");
+	makeLink("/proc/self/fd", dev + "/fd");
+	makeLink("/proc/self/fd/0", dev + "/stdin");
+	makeLink("/proc/self/fd/1", dev + "/stdout");
+	makeLink("/proc/self/fd/2", dev + "/stderr");
+	mkdirs(dev + "/cdroms");
+	if (!persist.empty())
+		bindFolder(persist + "/cdroms", dev + "/cdroms", false);
+}
+
+void buildRoot(const std::string &root, const BoxOptions &options, const std::string &persist,
+               const std::vector<std::string> &binds)
+{
+	mountOrFail("tmpfs", root, "tmpfs", 0, "mode=0755");
+
+	// The machine's top-level links (a merged /usr) or folders.
+	for (const char *name : {"bin", "sbin", "lib", "lib32", "lib64", "libx32"})
+	{
+		std::string path = std::string("/") + name;
+		struct stat st;
+		if (lstat(path.c_str(), &st) < 0)
+			continue;
+		if (S_ISLNK(st.st_mode))
+		{
+			char to[PATH_MAX];
+			ssize_t n = readlink(path.c_str(), to, sizeof to - 1);
+			if (n <= 0)
+				failWith("cannot read link " + path);
+			to[n] = 0;
+			makeLink(to, root + path);
+		}
+		else if (S_ISDIR(st.st_mode))
+			bindFolder(path, root + path, true);
+	}
+	buildUsr(root);
+	bindFolder("/etc", root + "/etc", true);
+
+	mkdirs(root + "/proc");
+	if (mount("proc", (root + "/proc").c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, 0) < 0)
+		// Without a pid namespace of its own a user namespace may not mount
+		// a fresh proc; the machine's serves as well.
+		mountOrFail("/proc", root + "/proc", 0, MS_BIND | MS_REC);
+	bindFolder("/sys", root + "/sys", false);
+	buildDev(root, persist);
+
+	const char *varFolders[] = {"tmp", "mnt", "dvd", "etc", "bin", "log"};
+	if (persist.empty())
+	{
+		mkdirs(root + "/hdd");
+		for (const char *f : varFolders)
+			mkdirs(root + "/var/" + f);
+	}
+	else
+	{
+		bindFolder(persist + "/hdd", root + "/hdd", false);
+		bindFolder(persist + "/var", root + "/var", false);
+		for (const char *f : varFolders)
+			mkdirs(root + "/var/" + f);
+	}
+	chmod((root + "/var/tmp").c_str(), 01777);
+	mkdirs(root + "/tmp", 01777);
+	mkdirs(root + "/run");
+	mkdirs(root + "/root", 0700);
+
+	for (auto &b : binds)
+		bindFolder(b, root + b, false);
+	(void)options;
+}
+
+void pivot(const std::string &root)
+{
+	std::string old = root + "/.oldroot";
+	mkdirs(old);
+	if (syscall(SYS_pivot_root, root.c_str(), old.c_str()) == 0)
+	{
+		if (chdir("/") < 0)
+			failWith("cannot enter the box");
+		umount2("/.oldroot", MNT_DETACH);
+		rmdir("/.oldroot");
+		return;
+	}
+	rmdir(old.c_str());
+	if (chdir(root.c_str()) < 0 || chroot(".") < 0 || chdir("/") < 0)
+		failWith("cannot enter the box");
+}
+}
+
+bool enterBox(const BoxOptions &options, std::string *error)
+{
+	int oldNs = -1, oldCwd = -1;
+	bool userNs = geteuid() != 0;
+	try
+	{
+		std::string persist;
+		if (!options.persist.empty())
+		{
+			mkdirs(options.persist);
+			persist = absolute(options.persist);
+			for (const char *f : {"hdd", "var", "cdroms"})
+				mkdirs(persist + "/" + f);
+		}
+		// The bound folders, without those that another one already shows.
+		std::vector<std::string> binds;
+		for (auto &b : options.binds)
+		{
+			std::string path = absolute(b);
+			if (under(path, stage) || (!persist.empty() && under(persist, stage)))
+			{
+				errno = EINVAL;
+				failWith("cannot bind a folder under " + stage + ": " + path);
+			}
+			bool shown = false;
+			for (auto &o : binds)
+				shown = shown || under(path, o);
+			if (!shown)
+				binds.push_back(path);
+		}
+
+		oldNs = open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
+		oldCwd = open(".", O_PATH | O_CLOEXEC);
+		if (userNs)
+			enterUserNamespace();
+		else if (unshare(CLONE_NEWNS) < 0)
+			failWith("cannot make a mount namespace");
+		mountOrFail(0, "/", 0, MS_REC | MS_PRIVATE);
+		buildRoot(stage, options, persist, binds);
+		pivot(stage);
+	}
+	catch (const BoxError &e)
+	{
+		// Back to the machine's mounts when we can (as root); a user
+		// namespace cannot be left, so the caller must give up.
+		if (oldNs >= 0 && !userNs && setns(oldNs, CLONE_NEWNS) == 0 && oldCwd >= 0)
+			(void)!fchdir(oldCwd);
+		if (oldNs >= 0)
+			close(oldNs);
+		if (oldCwd >= 0)
+			close(oldCwd);
+		if (error)
+			*error = "cannot enter the box: " + e.text;
+		return false;
+	}
+	close(oldNs);
+	close(oldCwd);
+
+	std::string path = options.boxBin.empty() ? "" : options.boxBin + ":";
+	path += "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+	setenv("PATH", path.c_str(), 1);
+	setenv("HOME", "/root", 1);
+	unsetenv("TMPDIR");
+	entered = true;
+	return true;
+}
+
+bool inBox()
+{
+	return entered;
+}

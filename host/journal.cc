@@ -1,0 +1,73 @@
+#include "journal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace
+{
+std::vector<std::string> &memory()
+{
+	static std::vector<std::string> lines;
+	return lines;
+}
+}
+
+void Journal::add(const std::string &line)
+{
+	memory().push_back(line);
+	const char *file = getenv(envName());
+	if (!file || !*file)
+		return;
+	int fd = open(file, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+	if (fd < 0)
+		return;
+	// One write per line, so lines of concurrent writers never mix.
+	std::string whole = line + "\n";
+	ssize_t n;
+	do
+		n = ::write(fd, whole.data(), whole.size());
+	while (n < 0 && errno == EINTR);
+	close(fd);
+}
+
+void Journal::addf(const char *fmt, ...)
+{
+	va_list ap;
+	va_start(ap, fmt);
+	char *text = 0;
+	int n = vasprintf(&text, fmt, ap);
+	va_end(ap);
+	if (n < 0)
+		return;
+	add(text);
+	free(text);
+}
+
+std::vector<std::string> Journal::lines()
+{
+	return memory();
+}
+
+std::vector<std::string> Journal::fileLines()
+{
+	const char *file = getenv(envName());
+	if (!file || !*file)
+		return lines();
+	std::vector<std::string> result;
+	std::ifstream in(file);
+	std::string line;
+	while (std::getline(in, line))
+		result.push_back(line);
+	return result;
+}
+
+void Journal::clear()
+{
+	memory().clear();
+}

@@ -1,0 +1,83 @@
+#include "host_options.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+bool HostOptions::parse(int argc, char **argv, std::string *error)
+{
+	for (int i = 1; i < argc; ++i)
+	{
+		std::string arg = argv[i];
+		auto value = [&](std::string &into) {
+			if (i + 1 >= argc)
+			{
+				*error = arg + " needs a value";
+				return false;
+			}
+			into = argv[++i];
+			return true;
+		};
+		std::string number;
+		if (arg == "--keys")
+		{
+			if (!value(keys))
+				return false;
+		}
+		else if (arg == "--screens")
+		{
+			if (!value(screens))
+				return false;
+		}
+		else if (arg == "--box")
+		{
+			if (!value(box))
+				return false;
+		}
+		else if (arg == "--startup")
+		{
+			if (!value(startup))
+				return false;
+		}
+		else if (arg == "--lang")
+		{
+			if (!value(lang))
+				return false;
+		}
+		else if (arg == "--hwtype")
+		{
+			if (!value(number))
+				return false;
+			char *end = 0;
+			long v = strtol(number.c_str(), &end, 10);
+			if (number.empty() || *end || v < 0 || v > 1000)
+			{
+				*error = "--hwtype needs a number, not '" + number + "'";
+				return false;
+			}
+			hwType = (int)v;
+		}
+		else if (arg == "--no-lcd")
+			lcd = false;
+		else if (arg == "--help" || arg == "-h")
+			help = true;
+		else
+		{
+			*error = "unknown option " + arg;
+			return false;
+		}
+	}
+	return true;
+}
+
+const char *HostOptions::usage()
+{
+	return "usage: stbhost [--keys FILE] [--screens FILE] [--box DIR] [--hwtype N] [--no-lcd]\n"
+	       "               [--lang LANG] [--startup DIR]\n"
+	       "  --keys FILE     run the key script (otherwise key script lines are read from stdin)\n"
+	       "  --screens FILE  write each step and the screen after it there (default: stdout)\n"
+	       "  --box DIR       keep the box's /hdd, /var and drive in DIR (default: a fresh box)\n"
+	       "  --hwtype N      the receiver's hardware type number (default 3)\n"
+	       "  --no-lcd        a receiver without front-panel LCD\n"
+	       "  --lang LANG     language of the message catalogue\n"
+	       "  --startup DIR   load every library of DIR at start-up (default: discwatch)\n";
+}

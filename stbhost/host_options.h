@@ -1,0 +1,23 @@
+#ifndef STBHOST_HOST_OPTIONS_H
+#define STBHOST_HOST_OPTIONS_H
+
+#include <string>
+
+// The host program's command line.
+struct HostOptions
+{
+	std::string keys;       // key script file; empty: key names from stdin
+	std::string screens;    // where screens go; empty: stdout
+	std::string box;        // persistent box folder; empty: a fresh one
+	std::string startup;    // folder of start-up libraries; empty: discwatch
+	std::string lang;       // catalogue language; empty: the environment's
+	int hwType = 3;
+	bool lcd = true;
+	bool help = false;
+
+	// Parses argv; false with a message on a bad option.
+	bool parse(int argc, char **argv, std::string *error);
+	static const char *usage();
+};
+
+#endif

@@ -1,0 +1,67 @@
+#include "plugin_menu.h"
+
+#include <dlfcn.h>
+
+#include "edebug.h"
+#include "emessagebox.h"
+#include "esetupwindow.h"
+#include "file_browser.h"
+#include "plugin.h"
+
+namespace
+{
+class PluginMenu : public eSetupWindow
+{
+public:
+	explicit PluginMenu(const std::string &movoraLibrary)
+		: eSetupWindow("Plugins", 4, 400), movoraLibrary_(movoraLibrary)
+	{
+		valign();
+		auto *movora = new eListBoxEntryMenu(&list, "Movora", "Play, copy and burn DVD titles");
+		movora->selected.connect(sigc::mem_fun(*this, &PluginMenu::startMovora));
+		auto *browser = new eListBoxEntryMenu(&list, "File browser", "Browse the hard disk");
+		browser->selected.connect(sigc::mem_fun(*this, &PluginMenu::startBrowser));
+	}
+
+private:
+	std::string movoraLibrary_;
+	void *movora_ = 0;
+
+	void startMovora()
+	{
+		if (!movora_)
+			movora_ = dlopen(movoraLibrary_.c_str(), RTLD_NOW | RTLD_GLOBAL);
+		auto entry = movora_ ? (int (*)(PluginParam *))dlsym(movora_, "plugin_exec") : nullptr;
+		if (!entry)
+		{
+			eFatal("cannot start %s: %s", movoraLibrary_.c_str(), dlerror());
+			eMessageBox box("The plug-in cannot be loaded.", "Plugins", eMessageBox::btOK | eMessageBox::iconError);
+			box.show();
+			box.exec();
+			box.hide();
+			return;
+		}
+		hide();
+		int result = entry(nullptr);
+		eDebug("plugin_exec returned %d", result);
+		show();
+		setFocus(&list);
+	}
+
+	void startBrowser()
+	{
+		hide();
+		runFileBrowser("/hdd");
+		show();
+		setFocus(&list);
+	}
+};
+}
+
+void runPluginMenu(const std::string &movoraLibrary)
+{
+	PluginMenu menu(movoraLibrary);
+	menu.show();
+	menu.exec();
+	menu.hide();
+}

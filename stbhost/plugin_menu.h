@@ -1,0 +1,11 @@
+#ifndef STBHOST_PLUGIN_MENU_H
+#define STBHOST_PLUGIN_MENU_H
+
+#include <string>
+
+// The host's menu "Plugins": "Movora" loads the plug-in (once; it stays
+// loaded) and runs its plugin_exec, "File browser" browses /hdd; each
+// returns to the menu. EXIT leaves the menu, and the function returns.
+void runPluginMenu(const std::string &movoraLibrary);
+
+#endif

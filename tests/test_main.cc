@@ -1,0 +1,39 @@
+// The test binary's entry: every test runs inside a private box.
+
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "box.h"
+#include "econfig.h"
+#include "harness.h"
+#include "hostapp.h"
+#include "journal.h"
+
+int main(int argc, char **argv)
+{
+	// A child that closes its pipe early must not end the host.
+	signal(SIGPIPE, SIG_IGN);
+	::testing::InitGoogleTest(&argc, argv);
+	if (::testing::GTEST_FLAG(list_tests))
+		return RUN_ALL_TESTS();
+
+	BoxOptions options;
+	options.binds = {SOURCE_DIR, BUILD_DIR};
+	options.boxBin = SOURCE_DIR "/boxbin";
+	std::string error;
+	if (!enterBox(options, &error))
+	{
+		fprintf(stderr, "%s\n", error.c_str());
+		return 1;
+	}
+	setenv(Journal::envName(), kJournalPath, 1);
+	eConfig::getInstance()->load(kStorePath);
+	HostApp::getInstance()->setCatalogue(BUILD_DIR "/locale");
+	return RUN_ALL_TESTS();
+}
