@@ -1,0 +1,99 @@
+#include <dirent.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <edebug.h>
+#include <eskin.h>
+
+#include "movora_view.h"
+#include "settings.h"
+
+namespace
+{
+// Entry kinds carried as each row's key; burn branches on them.
+enum { kindDvdFolder = 0, kindIsoImage = 1, kindDrive = 2 };
+
+void addRow(eListBox<eListBoxEntryText> *list, const char *text, int kind, const eString &target)
+{
+	new eListBoxEntryText(list, text, (void *)(intptr_t)kind, 0, target, 0);
+}
+
+// Formatted here so that a "%" in a name is logged as it stands.
+void logName(const char *fmt, const char *name)
+{
+	eString line;
+	line.sprintf(fmt, name);
+	eDebug("%s", line.c_str());
+}
+
+bool isIsoName(const char *name)
+{
+	const eString upper = eString(name).upper();
+	return upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ".ISO") == 0;
+}
+
+// A title folder holds a VIDEO_TS (or video_ts) entry of any type.
+bool isDvdFolder(const eString &folder)
+{
+	return access((folder + "/VIDEO_TS").c_str(), F_OK) == 0
+	    || access((folder + "/video_ts").c_str(), F_OK) == 0;
+}
+}
+
+void movora_View::create_movielist()
+{
+	movielist->clearList();
+
+	if (access(dvd_dev.c_str(), F_OK) == 0)
+	{
+		eString text;
+		text.sprintf("Play movie from Device %s", dvd_dev.c_str());
+		addRow(movielist, text.c_str(), kindDrive, dvd_dev);
+		new eListBoxEntryTextSeparator(movielist, eSkin::getActive()->queryImage("listbox.separator"), 0, true);
+		logName("[Calcina] added Device: %s", dvd_dev.c_str());
+	}
+
+	// The large-file calls: images beyond 2 GiB must still be recognised.
+	struct dirent64 **entries = 0;
+	const int count = scandir64(moviepath.c_str(), &entries, 0, alphasort64);
+	if (count <= 0)
+	{
+		free(entries);
+		return;
+	}
+
+	eString path;
+	for (int i = 0; i < count; ++i)
+	{
+		const char *name = entries[i]->d_name;
+		if (strcmp(name, ".") != 0 && strcmp(name, "..") != 0)
+		{
+			path = moviepath;
+			path += '/';
+			path += name;
+			struct stat64 info;
+			if (stat64(path.c_str(), &info) == 0)
+			{
+				const bool dir = S_ISDIR(info.st_mode), file = S_ISREG(info.st_mode);
+				eString line;
+				line.sprintf("[Calcina] found: %s - is dir: %d - is file: %d", name, dir ? 1 : 0, file ? 1 : 0);
+				eDebug("%s", line.c_str());
+				if (file && isIsoName(name))
+				{
+					addRow(movielist, name, kindIsoImage, path);
+					logName("[Calcina] added ISO: %s", name);
+				}
+				else if (dir && isDvdFolder(path))
+				{
+					addRow(movielist, name, kindDvdFolder, path);
+					logName("[Calcina] added DVD: %s", name);
+				}
+			}
+		}
+		free(entries[i]);
+	}
+	free(entries);
+}
