@@ -1,0 +1,89 @@
+#include <cstdint>
+#include <unistd.h>
+
+#include <edebug.h>
+#include <i18n.h>
+
+#include "job_script.h"
+#include "modal.h"
+#include "movora_run.h"
+#include "movora_view.h"
+#include "settings.h"
+#include "space_replace.h"
+
+namespace
+{
+
+// The growisofs command line by entry kind and speed; the forms without a
+// speed end in one blank.
+eString burnCommand(int kind)
+{
+	eString tools = space_replace(bin_path);
+	eString drive = space_replace(dvd_dev);
+	eString rate = space_replace(speed);
+	eString command;
+	if (kind == 1)
+	{
+		if (speed == "0")
+			command.sprintf("%s/growisofs  -use-the-force-luke=tty -Z %s=%s ", tools.c_str(),
+			                drive.c_str(), cur_sel.c_str());
+		else
+			command.sprintf("%s/growisofs  -use-the-force-luke=tty -Z %s=%s -speed=%s", tools.c_str(),
+			                drive.c_str(), cur_sel.c_str(), rate.c_str());
+	}
+	else
+	{
+		if (speed == "0")
+			command.sprintf("%s/growisofs  -use-the-force-luke=tty -Z %s -dvd-video -udf %s ",
+			                tools.c_str(), drive.c_str(), cur_sel.c_str());
+		else
+			command.sprintf("%s/growisofs  -use-the-force-luke=tty -Z %s -dvd-video -udf %s -speed=%s",
+			                tools.c_str(), drive.c_str(), cur_sel.c_str(), rate.c_str());
+	}
+	return command;
+}
+
+} // namespace
+
+void movora_View::burn()
+{
+	eListBoxEntryText *row = list()->getCurrent();
+	if (!row)
+		return;
+
+	hide();
+	const char *script = "/var/tmp/.burn_iso.sh";
+	int kind = (int)(intptr_t)row->getKey();
+	cur_sel = space_replace(row->getHelpText());
+
+	// The drive row by its kind as well: an escaped device path with a
+	// blank would not compare equal.
+	if (kind == 2 || cur_sel == dvd_dev)
+	{
+		eString text;
+		text.sprintf("Sorry! Cannot burn from %s directly to dvd!!\nCopy DVD to HDD first, choose folder and then select BurnDVD!!",
+		             dvd_dev.c_str());
+		showMessage(_(text.c_str()), _("Burn DVD copy error..."), 1);
+	}
+	else
+	{
+		eDebug("[Calcina] selected : %s - type : %d", cur_sel.c_str(), kind);
+		char mkisofs[] = "mkisofs";
+		char growisofs[] = "growisofs";
+		if (access(dvd_dev.c_str(), F_OK) != 0)
+		{
+			eString text;
+			text.sprintf("No DVD/CD drive found in %s !!!!", dvd_dev.c_str());
+			showMessage(_(text.c_str()), _("No DVD/CD Drive found..."), 1);
+		}
+		else if (CheckBin(mkisofs) == 1 && CheckBin(growisofs) == 1)
+		{
+			if (writeJobScript(script, {"#!/bin/sh", burnCommand(kind), "exit 0"}))
+				movora_Run::runJob(script);
+		}
+	}
+
+	if (access(script, F_OK) == 0)
+		unlink(script);
+	showAgain();
+}

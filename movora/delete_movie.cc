@@ -1,0 +1,48 @@
+#include <cstdint>
+#include <unistd.h>
+
+#include <edebug.h>
+#include <i18n.h>
+
+#include "job_script.h"
+#include "modal.h"
+#include "movora_run.h"
+#include "movora_view.h"
+#include "settings.h"
+#include "space_replace.h"
+
+void movora_View::delete_movie()
+{
+	eListBoxEntryText *row = list()->getCurrent();
+	if (!row)
+		return;
+
+	eString path = row->getHelpText();
+	cur_sel = space_replace(path);
+	eDebug("[movora] selected for delete : %s ", cur_sel.c_str());
+
+	// The drive row names the device node, which is never a title.
+	if ((intptr_t)row->getKey() == 2)
+	{
+		showMessage(_("The drive cannot be deleted."), _("Movora 0.51"), 1);
+		return;
+	}
+
+	// The plain path: the escaped one names no file once it holds a blank.
+	if (access(path.c_str(), F_OK) != 0)
+		return;
+
+	eString command;
+	command.sprintf("rm -rf %s", cur_sel.c_str());
+	eString echo;
+	echo.sprintf("echo deleting %s", cur_sel.c_str());
+
+	hide();
+	const char *script = "/var/tmp/.delete_movie.sh";
+	if (writeJobScript(script, {"#!/bin/sh", echo, command, "exit 0"}))
+	{
+		movora_Run::runJob(script);
+		create_movielist();
+	}
+	showAgain();
+}

@@ -1,0 +1,85 @@
+#include "job_script.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include <i18n.h>
+
+#include "modal.h"
+#include "space_replace.h"
+
+namespace
+{
+
+bool writeAll(FILE *file, const std::vector<eString> &lines)
+{
+	for (const eString &line : lines)
+		if (fwrite(line.data(), 1, line.size(), file) != line.size() || fputc('\n', file) == EOF)
+			return false;
+	return fflush(file) == 0 && fsync(fileno(file)) == 0;
+}
+
+} // namespace
+
+bool writeJobScript(const char *path, const std::vector<eString> &lines)
+{
+	eString temp = eString(path) + ".XXXXXX";
+	int error = 0;
+	bool renamed = false;
+
+	int fd = mkstemp(&temp[0]);
+	if (fd < 0)
+		error = errno;
+	else
+	{
+		FILE *file = fdopen(fd, "wt");
+		if (!file)
+		{
+			error = errno;
+			::close(fd);
+		}
+		else
+		{
+			errno = 0;
+			bool written = writeAll(file, lines);
+			if (!written)
+				error = errno ? errno : EIO;
+			if (fclose(file) != 0 && written)
+			{
+				written = false;
+				error = errno;
+			}
+			if (written)
+			{
+				if (rename(temp.c_str(), path) == 0)
+					renamed = true;
+				else
+					error = errno;
+			}
+		}
+	}
+
+	if (renamed)
+	{
+		eString chmod;
+		chmod.sprintf("chmod 777 %s", space_replace(path).c_str());
+		int status = system(chmod.c_str());
+		if (status == 0)
+			return true;
+		error = status == -1 ? errno : EPERM;
+	}
+	else if (fd >= 0)
+		unlink(temp.c_str());
+
+	// Whatever stood at the path before is an older job: it must never run
+	// in place of the one that could not be written.
+	unlink(path);
+
+	eString text;
+	text.sprintf("Could not write the job script %s: %s", path, strerror(error));
+	showMessage(_(text.c_str()), _("Movora 0.51"), 0x81);
+	return false;
+}

@@ -1,0 +1,106 @@
+#include "movora_run.h"
+
+#include <edebug.h>
+#include <i18n.h>
+
+#include "modal.h"
+
+movora_Run::movora_Run(eString command)
+	: eWindow(1), state(0), command(command), app(0)
+{
+	setText("Movora 0.51");
+	cresize(eSize(540, 440));
+	valign();
+
+	state = new eLabel(this, 0, 0, "eLabel");
+	state->setName("state");
+	state->move(ePoint(5, 5));
+	state->resize(eSize(530, 430));
+}
+
+movora_Run::~movora_Run()
+{
+}
+
+int movora_Run::eventHandler(const eWidgetEvent &event)
+{
+	switch (event.type)
+	{
+	case eWidgetEvent::execBegin:
+		eWindow::globCancel = 1;
+		app = new eConsoleAppContainer(command);
+		if (app->getInFD() != -1 && app->getOutFD() != -1 && app->getErrFD() != -1)
+		{
+			eDebug("%s opened", command.c_str());
+			CONNECT(app->dataAvail, SigC::slot(*this, &movora_Run::getData));
+			CONNECT(app->appClosed, SigC::slot(*this, &movora_Run::fsckClosed));
+		}
+		else
+		{
+			eString text;
+			text.sprintf("sorry, couldn't run %s ..", command.c_str());
+			showMessage(_(text.c_str()), _("Movora 0.51"), 0x81);
+			close(-1);
+		}
+		return 1;
+	case eWidgetEvent::execDone:
+		eWindow::globCancel = 1;
+		// Destroying the container ends the job's whole process group, so a
+		// job the viewer walked away from does not keep running unseen.
+		if (app)
+		{
+			delete app;
+			app = 0;
+		}
+		return 1;
+	default:
+		return eWindow::eventHandler(event);
+	}
+}
+
+namespace
+{
+
+// Whether `text` laid out in `measure` is taller than `height`. The lines
+// of a prefix are lines of the whole text, so a prefix that is already too
+// tall decides it without laying out a large chunk in full.
+bool taller(eLabel &measure, const eString &text, int height)
+{
+	const size_t prefix = 16384;
+	if (text.size() > prefix)
+	{
+		measure.setText(text.substr(0, prefix));
+		if (measure.getExtend().height() > height)
+			return true;
+	}
+	measure.setText(text);
+	return measure.getExtend().height() > height;
+}
+
+} // namespace
+
+void movora_Run::getData(eString chunk)
+{
+	eString candidate = state->getText() + chunk;
+
+	// Only the page on screen is kept: when the chunk would overflow the
+	// label, the page is dropped and starts again with the chunk.
+	eLabel measure(this, 0, 0, "eLabel");
+	measure.hide();
+	measure.resize(eSize(state->getSize().width(), state->getSize().height() * 2));
+	if (taller(measure, candidate, state->getSize().height()))
+		candidate = std::move(chunk);
+
+	state->setText(candidate);
+}
+
+void movora_Run::fsckClosed(int status)
+{
+	state->setText(state->getText() + "\n\nApplication finished! Please press EXIT to close Window..\n");
+}
+
+void movora_Run::runJob(const eString &command)
+{
+	movora_Run window(command);
+	runModal(window);
+}

@@ -1,0 +1,256 @@
+// Copying the disc in the drive into a new title folder.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "harness.h"
+#include "space_replace.h"
+#include "unwritable_var_tmp.h"
+
+namespace
+{
+
+const char *kScript = "/var/tmp/.copy_dvd.sh";
+const char *kCaptured = "/tmp/copy_script.txt";
+const std::vector<std::string> kCopyOnce = {"GREEN", "wait \"Application finished!\" 30", "EXIT", "EXIT"};
+
+std::set<std::string> folderEntries(const std::string &folder)
+{
+	std::set<std::string> names;
+	if (DIR *dir = opendir(folder.c_str()))
+	{
+		while (dirent *entry = readdir(dir))
+			if (strcmp(entry->d_name, ".") && strcmp(entry->d_name, ".."))
+				names.insert(entry->d_name);
+		closedir(dir);
+	}
+	return names;
+}
+
+bool mountedOnDvd()
+{
+	std::ifstream mounts("/proc/mounts");
+	std::string line;
+	while (std::getline(mounts, line))
+		if (line.find(" /var/mnt/dvd ") != std::string::npos)
+			return true;
+	return false;
+}
+
+class CopyTest : public BoxTest
+{
+protected:
+	void SetUp() override
+	{
+		BoxTest::SetUp();
+		savedPath_ = getenv("PATH");
+	}
+	void TearDown() override
+	{
+		setenv("PATH", savedPath_.c_str(), 1);
+		BoxTest::TearDown();
+	}
+
+	// The disc in the drive: an image made by genisoimage whose label is
+	// then set byte for byte (genisoimage would not take every label).
+	void insertDisc(const std::string &label)
+	{
+		makeIsoImage(kDrive, "PLACEHOLDER");
+		std::string field = label;
+		field.resize(32, ' ');
+		int fd = open(kDrive, O_WRONLY);
+		ASSERT_GE(fd, 0);
+		ASSERT_EQ(pwrite(fd, field.data(), 32, 32768 + 40), 32);
+		close(fd);
+	}
+
+	// A `mount` first on PATH that keeps a copy of the running copy script
+	// (and may stall), then hands over to the box's own mount.
+	void wrapMount(const std::string &extra = "")
+	{
+		makeDirs("/tmp/capbin");
+		writeFile("/tmp/capbin/mount",
+		          "#!/bin/sh\ncat " + std::string(kScript) + " > " + kCaptured + "\n" + extra +
+		              "PATH=${PATH#/tmp/capbin:}\nexec mount \"$@\"\n",
+		          0755);
+		setenv("PATH", ("/tmp/capbin:" + savedPath_).c_str(), 1);
+	}
+
+	static bool holdsTheDisc(const std::string &folder)
+	{
+		return exists(folder + "/video_ts/video_ts.ifo") || exists(folder + "/VIDEO_TS/VIDEO_TS.IFO");
+	}
+
+	std::string savedPath_;
+};
+
+TEST_F(CopyTest, CopiesIntoAFolderNamedAfterTheLabelAndRunsNothingElse)
+{
+	struct Case { std::string label, folder; };
+	const std::vector<Case> cases = {
+		{"MY MOVIE", "MYMOVIE"},
+		{"ABCDEFGHIJKLMNOPQRSTUVWXYZ_01234", "ABCDEFGHIJKLMNOPQRSTUVWXYZ_01234"},
+		{"A;reboot", "A;reboot"},
+		{"$(touch /tmp/x)", "$(touch_tmp_x)"},
+		{"`touch /tmp/x`*", "`touch_tmp_x`*"},
+		{"../../etc", ".._.._etc"},
+		{"two\nlines", "two_lines"},
+		{"..", "__"},
+	};
+	std::set<std::string> expected;
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.label);
+		insertDisc(c.label);
+		RunResult run = runMovora(kCopyOnce);
+		EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+
+		expected.insert(c.folder);
+		EXPECT_EQ(folderEntries("/hdd/dvd"), expected);
+		EXPECT_TRUE(holdsTheDisc("/hdd/dvd/" + c.folder));
+		EXPECT_FALSE(exists("/tmp/x"));
+		EXPECT_EQ(folderEntries("/hdd"), std::set<std::string>({"dvd"}));
+		EXPECT_FALSE(exists(kScript));
+		EXPECT_FALSE(mountedOnDvd());
+		EXPECT_GE(journalIndex("debug [Movora] creating folder for " + c.label.substr(0, c.label.find('\n'))), 0);
+		// The list was rebuilt with the new folder in it.
+		EXPECT_GE(journalIndex("debug [Calcina] added DVD: " + c.folder), 0);
+	}
+}
+
+TEST_F(CopyTest, WritesTheSevenScriptLinesWithEscapedValues)
+{
+	struct Case { std::string label, folder; };
+	const std::vector<Case> cases = {{"MY MOVIE", "MYMOVIE"}, {"A;reboot $HOME", "A;reboot$HOME"}};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.label);
+		rmdir("/var/mnt/dvd");
+		insertDisc(c.label);
+		wrapMount();
+		runMovora(kCopyOnce);
+
+		const std::string target = "/hdd/dvd/" + space_replace(c.folder);
+		EXPECT_EQ(readFile(kCaptured), "#!/bin/sh\n"
+		                               "mount /dev/cdroms/cdrom0 /var/mnt/dvd\n"
+		                               "echo Please wait while /dev/cdroms/cdrom0 is\n"
+		                               "echo copied to " + target + "...\n"
+		                               "echo this may take several minutes!!!\n"
+		                               "cp -a /var/mnt/dvd/* " + target + "\n"
+		                               "exit 0\n");
+		// The mount point was made for the job; the script went after it.
+		EXPECT_TRUE(exists("/var/mnt/dvd"));
+		EXPECT_FALSE(exists(kScript));
+		EXPECT_TRUE(holdsTheDisc("/hdd/dvd/" + c.folder));
+	}
+}
+
+TEST_F(CopyTest, NumbersAFolderNameThatIsTaken)
+{
+	insertDisc("MY MOVIE");
+	makeDirs("/hdd/dvd/MYMOVIE");
+	for (int i = 1; i <= 10; ++i)
+		makeDirs("/hdd/dvd/MYMOVIE_" + std::to_string(i));
+	runMovora(kCopyOnce);
+	EXPECT_TRUE(holdsTheDisc("/hdd/dvd/MYMOVIE_111"));
+	EXPECT_FALSE(exists("/hdd/dvd/MYMOVIE_11"));
+}
+
+TEST_F(CopyTest, ADiscWithoutLabelGoesToNewFolderAndItsNumbers)
+{
+	struct Case { const char *name; std::function<void()> drive; };
+	const std::vector<Case> cases = {
+		{"empty drive", [] { writeFile(kDrive, ""); }},
+		{"unreadable drive", [] { makeDirs(kDrive); }},
+		{"label of spaces", [this] { insertDisc(std::string(32, ' ')); }},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		system("rm -rf /hdd/dvd/* /dev/cdroms/cdrom0");
+		c.drive();
+		std::vector<std::string> keys;
+		for (int i = 0; i < 3; ++i)
+			keys.insert(keys.end(), {"GREEN", "wait \"Application finished!\" 30", "EXIT"});
+		keys.push_back("EXIT");
+		RunResult run = runMovora(keys);
+		EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+		EXPECT_EQ(folderEntries("/hdd/dvd"), std::set<std::string>({"New_Folder", "New_Folder_1", "New_Folder_2"}));
+		EXPECT_FALSE(exists(kScript));
+	}
+}
+
+TEST_F(CopyTest, WithoutADriveNothingIsMade)
+{
+	RunResult run = runMovora({"GREEN", "wait \"No DVD/CD drive found\" 10", "OK", "EXIT"});
+	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+	EXPECT_GE(journalIndex("messagebox \"No DVD/CD Drive found...\" \"No DVD/CD drive found in /dev/cdroms/cdrom0 !!!!\" flags=0x1"), 0);
+	EXPECT_TRUE(folderEntries("/hdd/dvd").empty());
+	EXPECT_EQ(journalIndex("child start"), -1);
+	EXPECT_FALSE(exists(kScript));
+}
+
+TEST_F(CopyTest, AScriptThatCannotBeWrittenStartsNothingAndMakesNoFolder)
+{
+	insertDisc("MY MOVIE");
+	for (UnwritableVarTmp::Kind kind : {UnwritableVarTmp::ReadOnly, UnwritableVarTmp::Full})
+	{
+		SCOPED_TRACE(kind);
+		UnwritableVarTmp guard(kind, kScript, "#!/bin/sh\ntouch /hdd/stale_ran\n");
+		ASSERT_TRUE(guard.ok());
+		RunResult run = runMovora({"GREEN", "wait \"Could not write the job script\" 10", "OK", "EXIT"});
+		EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+		EXPECT_GE(journalIndex("messagebox \"Movora 0.51\" \"Could not write the job script /var/tmp/.copy_dvd.sh"), 0);
+		EXPECT_EQ(journalIndex("child start"), -1);
+		EXPECT_TRUE(folderEntries("/hdd/dvd").empty());
+		EXPECT_FALSE(exists("/hdd/stale_ran"));
+	}
+}
+
+TEST_F(CopyTest, LeavingTheJobEndsItBeforeTheListIsRebuilt)
+{
+	insertDisc("MY MOVIE");
+	wrapMount("echo stalling; sleep 30\n");
+	RunResult run = runMovora({"GREEN", "wait \"stalling\" 10", "EXIT", "EXIT"});
+	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+	int start = journalIndex("child start ");
+	ASSERT_GE(start, 0);
+	pid_t job = atoi(journal()[start].c_str() + strlen("child start "));
+	int killed = journalIndex("child killed " + std::to_string(job));
+	ASSERT_GE(killed, 0);
+	EXPECT_GT(journalIndex("debug [Calcina] added Device: /dev/cdroms/cdrom0", killed), killed);
+	EXPECT_EQ(run.screenWith("Application finished!"), "");
+	EXPECT_FALSE(exists(kScript));
+	EXPECT_FALSE(mountedOnDvd());
+	// Nothing of the job's process group is left.
+	EXPECT_EQ(kill(-job, 0), -1);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(CopyTest, SettingsWithBlanksReachTheCommandsAsOneWord)
+{
+	makeDirs("/hdd/my dvd");
+	storeText("/movora/settings/moviepath", "/hdd/my dvd");
+	storeText("/movora/dvd/device", "/dev/cdroms/my drive");
+	makeIsoImage("/dev/cdroms/my drive", "MY MOVIE");
+	RunResult run = runMovora(kCopyOnce);
+	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+	EXPECT_TRUE(holdsTheDisc("/hdd/my dvd/MYMOVIE"));
+	EXPECT_EQ(folderEntries("/hdd"), std::set<std::string>({"my dvd"}));
+	EXPECT_NE(run.screenWith("Please wait while /dev/cdroms/my drive is"), "");
+}
+
+} // namespace

@@ -1,0 +1,200 @@
+// The job console window: the page rule, the end line, a command that
+// cannot start, and leaving the window while the job runs.
+
+#include <dirent.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <econsole.h>
+
+#include "harness.h"
+#include "movora_run.h"
+
+namespace
+{
+
+const std::string kEndLine = "\n\nApplication finished! Please press EXIT to close Window..\n";
+
+eLabel *stateLabel(movora_Run &window)
+{
+	for (eWidget *child : window.getChildren())
+		if (child->getName() == "state")
+			return static_cast<eLabel *>(child);
+	return 0;
+}
+
+// "1\n2\n...\nn", n lines without a trailing newline.
+std::string numberedLines(int first, int n)
+{
+	std::string text;
+	for (int i = 0; i < n; ++i)
+		text += (i ? "\n" : "") + std::to_string(first + i);
+	return text;
+}
+
+// How many text lines the window's label holds, measured with a label of
+// the same size.
+int linesPerPage(movora_Run &window)
+{
+	eLabel *state = stateLabel(window);
+	eLabel probe(&window);
+	probe.hide();
+	probe.resize(eSize(state->getSize().width(), state->getSize().height() * 4));
+	int n = 1;
+	for (;; ++n)
+	{
+		probe.setText(numberedLines(1, n + 1));
+		if (probe.getExtend().height() > state->getSize().height())
+			return n;
+	}
+}
+
+std::vector<pid_t> processesInGroup(pid_t group)
+{
+	std::vector<pid_t> found;
+	DIR *proc = opendir("/proc");
+	while (dirent *entry = readdir(proc))
+	{
+		int pid = atoi(entry->d_name);
+		if (pid <= 0)
+			continue;
+		std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+		std::string line;
+		std::getline(stat, line);
+		size_t paren = line.rfind(')');
+		if (paren == std::string::npos)
+			continue;
+		std::istringstream rest(line.substr(paren + 2));
+		std::string state;
+		int ppid = 0, pgrp = 0;
+		rest >> state >> ppid >> pgrp;
+		if (pgrp == group)
+			found.push_back(pid);
+	}
+	closedir(proc);
+	return found;
+}
+
+class RunWindowTest : public BoxTest
+{
+protected:
+	// Runs `command` in a console window under the key script; returns the
+	// label's text when the window has been left.
+	std::string runJobWindow(const std::string &command, const std::vector<std::string> &keys,
+	                         int *execResult = 0)
+	{
+		std::string text;
+		RunResult run = runScript(keys, [&] {
+			movora_Run window(command);
+			window.show();
+			int result = window.exec();
+			window.hide();
+			if (execResult)
+				*execResult = result;
+			text = stateLabel(window)->getText();
+			return 0;
+		});
+		EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+		return text;
+	}
+};
+
+TEST_F(RunWindowTest, WindowLayout)
+{
+	movora_Run window("true");
+	EXPECT_EQ(window.getText(), "Movora 0.51");
+	EXPECT_EQ(window.getClientSize(), eSize(540, 440));
+	eLabel *state = stateLabel(window);
+	ASSERT_NE(state, nullptr);
+	EXPECT_EQ(state->getPosition(), ePoint(5, 5));
+	EXPECT_EQ(state->getSize(), eSize(530, 430));
+	EXPECT_EQ(state->getText(), "");
+}
+
+TEST_F(RunWindowTest, PageRule)
+{
+	movora_Run probeWindow("true");
+	const int page = linesPerPage(probeWindow);
+	ASSERT_GT(page, 2);
+	const std::string full = numberedLines(1, page);
+	const std::string tall = numberedLines(100, page + 5);
+	const std::string huge = numberedLines(1000, 20000);
+
+	struct Case
+	{
+		const char *name;
+		std::vector<std::string> chunks;
+		bool finished;
+		std::string shown;
+	};
+	const std::vector<Case> cases = {
+		{"nothing written", {}, true, kEndLine},
+		{"text that fits exactly stays", {numberedLines(1, page - 1) + "\n", std::to_string(page)}, false, full},
+		{"the next taller chunk replaces the page", {full, "\nnext"}, false, "\nnext"},
+		{"a chunk taller than the label is set whole", {"old", tall}, false, tall},
+		{"a tall chunk after a tall chunk replaces it", {tall, "\nx"}, false, "\nx"},
+		{"a huge chunk is set whole", {"old", huge}, false, huge},
+		{"a short chunk after a huge one replaces it", {huge, "\nx"}, false, "\nx"},
+		{"the end line goes onto a full page", {full}, true, full + kEndLine},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		movora_Run window("true");
+		for (const std::string &chunk : c.chunks)
+			window.getData(chunk);
+		if (c.finished)
+			window.fsckClosed(0);
+		EXPECT_EQ(stateLabel(window)->getText(), c.shown);
+	}
+}
+
+TEST_F(RunWindowTest, ShowsTheJobsOutputAndTheEndLine)
+{
+	int result = 0;
+	std::string shown = runJobWindow("printf 'one\\n'; sleep 0.2; printf 'two\\n' >&2",
+	                                 {"wait \"Application finished!\" 10", "EXIT"}, &result);
+	EXPECT_EQ(shown, "one\ntwo\n" + kEndLine);
+	EXPECT_GE(journalIndex("debug printf 'one\\n'; sleep 0.2; printf 'two\\n' >&2 opened"), 0);
+	int start = journalIndex("child start ");
+	EXPECT_GE(start, 0);
+	EXPECT_GT(journalIndex("child end ", start), start);
+	EXPECT_GE(journalIndex("exec end \"Movora 0.51\""), 0);
+}
+
+TEST_F(RunWindowTest, ACommandThatCannotStartIsReportedAndClosesTheWindow)
+{
+	const eString saved = eConsoleAppContainer::shell;
+	eConsoleAppContainer::shell = "/nonexistent/sh";
+	int result = 0;
+	std::string shown = runJobWindow("echo never", {"wait \"sorry, couldn't run\" 10", "OK"}, &result);
+	eConsoleAppContainer::shell = saved;
+
+	EXPECT_EQ(result, -1);
+	EXPECT_EQ(shown, "");
+	int box = journalIndex("messagebox \"Movora 0.51\" \"sorry, couldn't run echo never ..\" flags=0x81");
+	EXPECT_GE(box, 0);
+	EXPECT_GT(journalIndex("exec end \"Movora 0.51\"", box), box);
+	EXPECT_EQ(journalIndex("child start"), -1);
+	EXPECT_EQ(journalIndex("opened"), -1);
+}
+
+TEST_F(RunWindowTest, LeavingTheWindowEndsTheWholeJob)
+{
+	std::string shown = runJobWindow("echo started; sleep 30 & sleep 30", {"wait \"started\" 10", "EXIT"});
+
+	EXPECT_EQ(shown.find("Application finished!"), std::string::npos);
+	int start = journalIndex("child start ");
+	ASSERT_GE(start, 0);
+	pid_t pid = atoi(journal()[start].c_str() + strlen("child start "));
+	ASSERT_GT(pid, 0);
+	EXPECT_GE(journalIndex("child killed " + std::to_string(pid)), 0);
+	EXPECT_EQ(journalIndex("child end "), -1);
+	EXPECT_TRUE(processesInGroup(pid).empty());
+	EXPECT_EQ(::kill(pid, 0), -1);
+}
+
+} // namespace
