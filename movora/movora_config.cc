@@ -1,0 +1,157 @@
+#include "movora_config.h"
+
+#include <unistd.h>
+
+#include <econfig.h>
+#include <edebug.h>
+#include <i18n.h>
+
+#include "modal.h"
+#include "movora_extras.h"
+#include "settings.h"
+
+namespace
+{
+struct SpeedRow
+{
+	const char *label;
+	const char *value;
+};
+
+// " max" imposes no speed on the burner.
+const SpeedRow speedRows[6] = {
+	{" max", "0"}, {" 12x", "12"}, {" 8x", "8"}, {" 4x", "4"}, {" 2x", "2"}, {" 1x", "1"},
+};
+
+eLabel *makeLabel(eWidget *parent, const char *text, ePoint position, eSize size)
+{
+	eLabel *label = new eLabel(parent, 0, 0, "eLabel");
+	label->setText(text);
+	label->move(position);
+	label->resize(size);
+	return label;
+}
+
+eTextInputField *makeField(eWidget *parent, const eString &value, const char *help, ePoint position)
+{
+	eTextInputField *field = new eTextInputField(parent, 0, 0, "eNumber");
+	field->move(position);
+	field->resize(eSize(410, 30));
+	field->loadDeco();
+	field->setText(value);
+	field->setHelpText(help);
+	field->editHelpText = _("press ok to save");
+	return field;
+}
+
+eButton *makeButton(eWidget *parent, const char *caption, const char *colour, const char *help, ePoint position)
+{
+	eButton *button = new eButton(parent, 0, 1, "eButton");
+	button->move(position);
+	button->resize(eSize(180, 30));
+	button->setShortcut(colour);
+	button->setShortcutPixmap(colour);
+	button->loadDeco();
+	button->setText(caption);
+	button->setHelpText(help);
+	return button;
+}
+}
+
+movora_Config::movora_Config()
+	: eWindow(1)
+{
+	cresize(eSize(450, 420));
+	valign();
+	setText("Movora 0.51");
+	int width = getClientSize().width(), height = getClientSize().height();
+
+	lb_device = makeLabel(this, _("Enter the Device of your DVD-R:"), ePoint(20, 10), eSize(410, 25));
+	tf_device = makeField(this, dvd_dev, _("device of DVD Writer"), ePoint(20, 40));
+	lb_binpath = makeLabel(this, _("Enter path 2 growisofs & mkisofs:"), ePoint(20, 80), eSize(410, 25));
+	tf_binpath = makeField(this, bin_path, _("Enter the directory of needed binary files"), ePoint(20, 110));
+	lb_vplypath = makeLabel(this, _("Enter path 2 vobplay:"), ePoint(20, 150), eSize(310, 25));
+	tf_vplypath = makeField(this, vply_path, _("Enter the directory of needed binary files"), ePoint(20, 180));
+	lb_speed = makeLabel(this, _("Burnspeed :"), ePoint(20, 220), eSize(150, 25));
+
+	speedlist = new eListBox<eListBoxEntryText>(this, 0, 1, eListBoxEntryText::getEntryHeight(), "eListBox");
+	speedlist->loadDeco();
+	speedlist->move(ePoint(140, 215));
+	speedlist->resize(eSize(70, 45));
+	speedlist->setHelpText(_("choose max burn speed with left/right"));
+	speedlist->setFlags(eListBoxBase::flagLeftRight);
+	for (int i = 0; i < 6; i++)
+		speeds[i] = new eListBoxEntryText(speedlist, speedRows[i].label, new eString(speedRows[i].value), 0,
+		                                  speedRows[i].value);
+
+	lb_moviepath = makeLabel(this, _("Enter path 2 iso files and dvd dirs:"), ePoint(20, 260), eSize(410, 25));
+	tf_moviepath = makeField(this, moviepath, _("Directory where iso files and dvds are stored"), ePoint(20, 290));
+
+	bt_save = makeButton(this, "Save and Close", "red", _("Save changes and close this view"),
+	                     ePoint(30, height - 65));
+	CONNECT(bt_save->selected, SigC::slot(*this, &movora_Config::closeME));
+	bt_extras = makeButton(this, "Extras Menu", "green", _("show DVD Media extras"), ePoint(240, height - 65));
+	CONNECT(bt_extras->selected, SigC::slot(*this, &movora_Config::showExtras));
+
+	status = new eStatusBar(this, "eStatusBar");
+	status->move(ePoint(20, height - 30));
+	status->resize(eSize(width - 40, 30));
+
+	setHelpID(82);
+}
+
+movora_Config::~movora_Config()
+{
+	// The rows die later with the list; nothing reads their keys until then.
+	for (int i = 0; i < 6; i++)
+		delete static_cast<eString *>(speeds[i]->getKey());
+}
+
+void movora_Config::saveChanges()
+{
+	bin_path = tf_binpath->getText();
+	vply_path = tf_vplypath->getText();
+	dvd_dev = tf_device->getText();
+	if (eListBoxEntryText *row = speedlist->getCurrent())
+		speed = *static_cast<eString *>(row->getKey());
+	moviepath = tf_moviepath->getText();
+
+	eDebug("%s", eString().sprintf("[movora] saved moviepath = %s", moviepath.c_str()).c_str());
+	eDebug("%s", eString().sprintf("[movora] saved binpath   = %s", bin_path.c_str()).c_str());
+	eDebug("%s", eString().sprintf("[movora] saved vplypath  = %s", vply_path.c_str()).c_str());
+	eDebug("%s", eString().sprintf("[movora] saved dvddev    = %s", dvd_dev.c_str()).c_str());
+	eDebug("%s", eString().sprintf("[movora] saved speed     = %s", speed.c_str()).c_str());
+
+	eConfig *store = eConfig::getInstance();
+	store->setKey("/movora/settings/moviepath", moviepath.c_str());
+	store->setKey("/movora/bin/vobplaypath", vply_path.c_str());
+	store->setKey("/movora/bin/burnpath", bin_path.c_str());
+	store->setKey("/movora/dvd/device", dvd_dev.c_str());
+	store->setKey("/movora/settings/speed", speed.c_str());
+	store->setKey("/movora/settings/fly", on_fly);
+	store->flush();
+}
+
+void movora_Config::closeME()
+{
+	saveChanges();
+	reject();
+}
+
+void movora_Config::showExtras()
+{
+	hide();
+	saveChanges();
+	if (access(dvd_dev.c_str(), F_OK) != 0)
+	{
+		eString text;
+		text.sprintf("No DVD/CD drive found in %s !!!!", dvd_dev.c_str());
+		showMessage(_(text.c_str()), _("No DVD/CD Drive found..."), 1);
+	}
+	else
+	{
+		movora_Extras extras;
+		runModal(extras);
+	}
+	show();
+}

@@ -1,0 +1,126 @@
+#include "movora_extras.h"
+
+#include <stdlib.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <econfig.h>
+#include <edebug.h>
+#include <eskin.h>
+#include <i18n.h>
+
+#include "checkbin.h"
+#include "modal.h"
+#include "movora_run.h"
+#include "space_replace.h"
+
+namespace
+{
+const char *const mountPoint = "/var/mnt/dvd";
+
+// The stored text of a key, or the fallback when the key is missing.
+eString storedOr(const char *key, const char *fallback)
+{
+	char *value = 0;
+	if (eConfig::getInstance()->getKey(key, value) != 0)
+		return fallback;
+	eString text(value);
+	free(value);
+	return text;
+}
+}
+
+movora_Extras::movora_Extras()
+	: eSetupWindow(_("Extras"), 9, 400)
+{
+	valign();
+	device = storedOr("/movora/dvd/device", "/dev/cdroms/cdrom0");
+	toolsdir = storedOr("/movora/bin/burnpath", "/hdd/dvd_tools/bin");
+	if (access(mountPoint, F_OK) != 0)
+		system("mkdir /var/mnt/dvd");
+
+	struct Row
+	{
+		const char *text;
+		const char *help;
+		void (movora_Extras::*handler)();
+		bool separatorAfter;
+	};
+	const Row rows[] = {
+		{"Mount CD/DVD", "Mount CD/DVD", &movora_Extras::mountDrive, false},
+		{"UnMount CD/DVD", "UnMount CD/DVD", &movora_Extras::unmountDrive, true},
+		{"Erase DVD+-RW media", "erase DVD+-RW media", &movora_Extras::eraseMedia, true},
+		{"CD/DVD media info", "show infos about inserted media", &movora_Extras::mediaInfo, true},
+		{"Eject CD/DVD media", "Eject CD/DVD media", &movora_Extras::ejectMedia, false},
+	};
+	for (const Row &row : rows)
+	{
+		eListBoxEntryMenu *entry = new eListBoxEntryMenu(&list, _(row.text), _(row.help), 0, 0, 0);
+		CONNECT(entry->selected, SigC::slot(*this, row.handler));
+		if (row.separatorAfter)
+			new eListBoxEntrySeparator(&list, eSkin::getActive()->queryImage("listbox.separator"), 0, true);
+	}
+}
+
+movora_Extras::~movora_Extras()
+{
+}
+
+int movora_Extras::CheckBin(char *name)
+{
+	return checkTool(toolsdir, name);
+}
+
+void movora_Extras::mountDrive()
+{
+	if (access(mountPoint, F_OK) != 0)
+		system("mkdir -p /var/mnt/dvd");
+	eString command;
+	command.sprintf("mount %s /var/mnt/dvd", space_replace(device).c_str());
+	eDebug("%s", command.c_str());
+	int ret = system(command.c_str());
+	if (ret == -1 || (ret >> 8) != 0)
+	{
+		showMessage(_("could not mount the filesystem... "), _("check filesystem..."), 0x81);
+		sleep(1);
+		return;
+	}
+	eString text;
+	text.sprintf("Sucesfully  mounted %s to /var/mnt/dvd!!!!", device.c_str());
+	showMessage(_(text.c_str()), _("Burning DVD - mounting CD/DVD"), 0x11);
+}
+
+void movora_Extras::unmountDrive()
+{
+	if (umount2(mountPoint, MNT_FORCE) != 0)
+		showMessage(_("could not unmount the filesystem... "), _("check filesystem..."), 0x81);
+	else
+		showMessage(_("Sucesfully  unmounted /var/mnt/dvd!!!!"), _("Burning DVD - mounting CD/DVD"), 0x11);
+}
+
+void movora_Extras::eraseMedia()
+{
+	char tool[] = "dvd+rw-format";
+	if (CheckBin(tool) != 1)
+		return;
+	eString command;
+	command.sprintf("%s/dvd+rw-format -force %s ", space_replace(toolsdir).c_str(), space_replace(device).c_str());
+	movora_Run::runJob(command);
+}
+
+void movora_Extras::mediaInfo()
+{
+	eString command;
+	command.sprintf("%s/dvd+rw-mediainfo %s ", space_replace(toolsdir).c_str(), space_replace(device).c_str());
+	movora_Run::runJob(command);
+}
+
+void movora_Extras::ejectMedia()
+{
+	char tool[] = "eject";
+	if (CheckBin(tool) != 1)
+		return;
+	eString command;
+	command.sprintf("%s/eject %s", space_replace(toolsdir).c_str(), space_replace(device).c_str());
+	system(command.c_str());
+}
