@@ -1,1 +1,0 @@
-// Filled by the disc handler; an empty library until then.
