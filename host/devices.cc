@@ -1,5 +1,6 @@
 #include "devices.h"
 
+#include "edebug.h"
 #include "journal.h"
 
 eRCInput *eRCInput::getInstance()
@@ -10,6 +11,7 @@ eRCInput *eRCInput::getInstance()
 
 void eRCInput::lock()
 {
+	eDebugFlush();  // the log must be out before another program owns the screen
 	++locked_;
 	Journal::add("lock rc");
 }
@@ -29,16 +31,24 @@ fbClass *fbClass::getInstance()
 
 void fbClass::lock()
 {
+	eDebugFlush();  // the log must be out before another program owns the screen
 	++locked_;
 	Journal::add("lock fb");
+	if (locked_ == 1 && onLockChange)
+		onLockChange(true);
 }
 
 void fbClass::unlock()
 {
+	bool last = locked_ == 1;
 	if (locked_ > 0)
 		--locked_;
 	Journal::add("unlock fb");
+	if (last && onLockChange)
+		onLockChange(false);
 }
+
+std::function<void(bool)> fbClass::onLockChange;
 
 eDBoxLCD *eDBoxLCD::getInstance()
 {
@@ -48,6 +58,7 @@ eDBoxLCD *eDBoxLCD::getInstance()
 
 void eDBoxLCD::lock()
 {
+	eDebugFlush();  // the log must be out before another program owns the screen
 	++locked_;
 	Journal::add("lock lcd");
 }

@@ -10,6 +10,14 @@
 
 namespace
 {
+std::string &pending()
+{
+	static std::string buffer;
+	static bool registered = atexit(eDebugFlush) == 0;
+	(void)registered;
+	return buffer;
+}
+
 // One log line: to stderr and to the journal, without its trailing newlines.
 void logLine(const char *kind, const char *fmt, va_list ap)
 {
@@ -20,9 +28,26 @@ void logLine(const char *kind, const char *fmt, va_list ap)
 	free(text);
 	while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
 		line.pop_back();
-	fprintf(stderr, "[stbhost] %s%s\n", *kind == 'f' ? "FATAL: " : "", line.c_str());
+	std::string &out = pending();
+	out += "[stbhost] ";
+	if (*kind == 'f')
+		out += "FATAL: ";
+	out += line;
+	out += '\n';
+	if (out.size() >= 16384 || *kind == 'f')
+		eDebugFlush();
 	Journal::add(std::string(kind) + " " + line);
 }
+}
+
+void eDebugFlush()
+{
+	std::string &out = pending();
+	if (out.empty())
+		return;
+	fwrite(out.data(), 1, out.size(), stderr);
+	fflush(stderr);
+	out.clear();
 }
 
 void eDebug(const char *fmt, ...)

@@ -10,4 +10,10 @@ void eDebug(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // that carries on after it keeps working.
 void eFatal(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// Host side: writes the buffered log lines to stderr. The log is buffered
+// so that a burst of lines (a folder scan) costs one write, and flushed
+// after every loop round, before a device is handed to another program,
+// on a fatal line and at exit.
+void eDebugFlush();
+
 #endif

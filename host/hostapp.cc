@@ -171,6 +171,7 @@ int HostApp::scriptDelayMs() const
 
 bool HostApp::idle()
 {
+	eDebugFlush();
 	bool did = false;
 	if (script_)
 		did = script_->step();

@@ -7,13 +7,17 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <deque>
 #include <fstream>
 
 namespace
 {
-std::vector<std::string> &memory()
+// A host runs for months: keep only the newest lines in memory.
+constexpr size_t kMemoryLines = 20000;
+
+std::deque<std::string> &memory()
 {
-	static std::vector<std::string> lines;
+	static std::deque<std::string> lines;
 	return lines;
 }
 }
@@ -21,6 +25,8 @@ std::vector<std::string> &memory()
 void Journal::add(const std::string &line)
 {
 	memory().push_back(line);
+	if (memory().size() > kMemoryLines)
+		memory().pop_front();
 	const char *file = getenv(envName());
 	if (!file || !*file)
 		return;
@@ -51,7 +57,7 @@ void Journal::addf(const char *fmt, ...)
 
 std::vector<std::string> Journal::lines()
 {
-	return memory();
+	return std::vector<std::string>(memory().begin(), memory().end());
 }
 
 std::vector<std::string> Journal::fileLines()

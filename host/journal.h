@@ -16,7 +16,7 @@ public:
 	static void add(const std::string &line);
 	// printf-style; the result is one line.
 	static void addf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-	// The lines of this process since the last clear().
+	// The newest lines of this process (at most 20000) since the last clear().
 	static std::vector<std::string> lines();
 	// The journal file's lines (this process and others), or lines() when
 	// there is no file.
