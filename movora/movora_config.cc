@@ -6,6 +6,7 @@
 #include <edebug.h>
 #include <i18n.h>
 
+#include "colour_button.h"
 #include "modal.h"
 #include "movora_extras.h"
 #include "settings.h"
@@ -44,18 +45,6 @@ eTextInputField *makeField(eWidget *parent, const eString &value, const char *he
 	return field;
 }
 
-eButton *makeButton(eWidget *parent, const char *caption, const char *colour, const char *help, ePoint position)
-{
-	eButton *button = new eButton(parent, 0, 1, "eButton");
-	button->move(position);
-	button->resize(eSize(180, 30));
-	button->setShortcut(colour);
-	button->setShortcutPixmap(colour);
-	button->loadDeco();
-	button->setText(caption);
-	button->setHelpText(help);
-	return button;
-}
 }
 
 movora_Config::movora_Config()
@@ -87,10 +76,11 @@ movora_Config::movora_Config()
 	lb_moviepath = makeLabel(this, _("Enter path 2 iso files and dvd dirs:"), ePoint(20, 260), eSize(410, 25));
 	tf_moviepath = makeField(this, moviepath, _("Directory where iso files and dvds are stored"), ePoint(20, 290));
 
-	bt_save = makeButton(this, "Save and Close", "red", _("Save changes and close this view"),
-	                     ePoint(30, height - 65));
+	bt_save = makeColourButton(this, ePoint(30, height - 65), eSize(180, 30), "red", "Save and Close",
+	                           _("Save changes and close this view"));
 	CONNECT(bt_save->selected, SigC::slot(*this, &movora_Config::closeME));
-	bt_extras = makeButton(this, "Extras Menu", "green", _("show DVD Media extras"), ePoint(240, height - 65));
+	bt_extras = makeColourButton(this, ePoint(240, height - 65), eSize(180, 30), "green", "Extras Menu",
+	                             _("show DVD Media extras"));
 	CONNECT(bt_extras->selected, SigC::slot(*this, &movora_Config::showExtras));
 
 	status = new eStatusBar(this, "eStatusBar");
@@ -122,14 +112,7 @@ void movora_Config::saveChanges()
 	eDebug("%s", eString().sprintf("[movora] saved dvddev    = %s", dvd_dev.c_str()).c_str());
 	eDebug("%s", eString().sprintf("[movora] saved speed     = %s", speed.c_str()).c_str());
 
-	eConfig *store = eConfig::getInstance();
-	store->setKey("/movora/settings/moviepath", moviepath.c_str());
-	store->setKey("/movora/bin/vobplaypath", vply_path.c_str());
-	store->setKey("/movora/bin/burnpath", bin_path.c_str());
-	store->setKey("/movora/dvd/device", dvd_dev.c_str());
-	store->setKey("/movora/settings/speed", speed.c_str());
-	store->setKey("/movora/settings/fly", on_fly);
-	store->flush();
+	writeSettings();
 }
 
 void movora_Config::closeME()

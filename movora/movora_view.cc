@@ -3,26 +3,11 @@
 #include <i18n.h>
 #include <plugin.h>
 
+#include "colour_button.h"
 #include "modal.h"
 #include "movora_config.h"
 #include "settings.h"
 
-namespace
-{
-// A colour button of the main window's bottom row.
-eButton *colourButton(eWidget *window, int x, const char *colour, const char *caption, const eString &help)
-{
-	eButton *button = new eButton(window, 0, 1, "eButton");
-	button->move(ePoint(x, window->getClientSize().height() - 85));
-	button->resize(eSize(125, 35));
-	button->setShortcut(colour);
-	button->setShortcutPixmap(colour);
-	button->loadDeco();
-	button->setText(caption);
-	button->setHelpText(help);
-	return button;
-}
-}
 
 movora_View::movora_View() : eWindow(1)
 {
@@ -47,13 +32,16 @@ movora_View::movora_View() : eWindow(1)
 	movielist->setHelpText(_("move up/down to select Movie and press OK to play"));
 	CONNECT(movielist->selected, SigC::slot(*this, &movora_View::play));
 
-	bt_red = colourButton(this, 10, "red", "Delete", _("delete movie or iso from drive"));
+	const int buttonY = getClientSize().height() - 85;
+	bt_red = makeColourButton(this, ePoint(10, buttonY), eSize(125, 35), "red", "Delete",
+	                          _("delete movie or iso from drive"));
 	CONNECT(bt_red->selected, SigC::slot(*this, &movora_View::delete_movie));
-	bt_green = colourButton(this, 155, "green", "Copy DVD", "Copy DVD 2 HDD");
+	bt_green = makeColourButton(this, ePoint(155, buttonY), eSize(125, 35), "green", "Copy DVD", "Copy DVD 2 HDD");
 	CONNECT(bt_green->selected, SigC::slot(*this, &movora_View::copy));
-	bt_yellow = colourButton(this, 300, "yellow", "Burn DVD", _("Burn as Movie-DVD"));
+	bt_yellow = makeColourButton(this, ePoint(300, buttonY), eSize(125, 35), "yellow", "Burn DVD",
+	                             _("Burn as Movie-DVD"));
 	CONNECT(bt_yellow->selected, SigC::slot(*this, &movora_View::burn));
-	bt_blue = colourButton(this, 445, "blue", "Config", _("Enter Config Menu"));
+	bt_blue = makeColourButton(this, ePoint(445, buttonY), eSize(125, 35), "blue", "Config", _("Enter Config Menu"));
 	CONNECT(bt_blue->selected, SigC::slot(*this, &movora_View::config));
 
 	status = new eStatusBar(this, "eStatusBar");

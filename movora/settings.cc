@@ -96,6 +96,12 @@ void movora_View::loadSettings()
 	logValue("[movora] loaded dvddev    = %s", dvd_dev);
 	logValue("[movora] loaded speed     = %s", speed);
 
+	writeSettings();
+}
+
+void writeSettings()
+{
+	eConfig *store = eConfig::getInstance();
 	store->setKey("/movora/settings/moviepath", moviepath.c_str());
 	store->setKey("/movora/bin/vobplaypath", vply_path.c_str());
 	store->setKey("/movora/bin/burnpath", bin_path.c_str());

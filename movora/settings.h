@@ -13,4 +13,8 @@ extern eString speed;      // burn speed as text, "0": none imposed
 extern int on_fly;         // on-the-fly flag, stored and written back only
 extern eString cur_sel;    // shell-escaped target of the last play, burn or delete
 
+// Writes all six settings to the store, in the store's key order, and
+// flushes it.
+void writeSettings();
+
 #endif
