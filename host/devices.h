@@ -1,6 +1,8 @@
 #ifndef HOST_DEVICES_H
 #define HOST_DEVICES_H
 
+#include <functional>
+
 // The devices that a plug-in hands to an external player and takes back.
 // While a device is locked the host leaves it alone: a locked remote
 // control delivers no keys, a locked frame buffer is not drawn to (our
@@ -25,6 +27,9 @@ public:
 	void lock();
 	void unlock();
 	bool islocked() const { return locked_ > 0; }
+	// Called with true when the first lock is taken and with false when the
+	// last one is released: a front-end hands its terminal over and back.
+	static std::function<void(bool locked)> onLockChange;
 private:
 	int locked_ = 0;
 };
