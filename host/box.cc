@@ -215,6 +215,11 @@ void buildRoot(const std::string &root, const BoxOptions &options, const std::st
 		{
 			char to[PATH_MAX];
 			ssize_t n = readlink(path.c_str(), to, sizeof to - 1);
+			// Under qemu-user with -L, readlink of a name the emulator's
+			// prefix also holds (/bin, /lib) reads the prefix's entry; the
+			// kernel's view through /proc/self/root is the machine's.
+			if (n <= 0)
+				n = readlink(("/proc/self/root" + path).c_str(), to, sizeof to - 1);
 			if (n <= 0)
 				failWith("cannot read link " + path);
 			to[n] = 0;
@@ -227,7 +232,10 @@ void buildRoot(const std::string &root, const BoxOptions &options, const std::st
 	bindFolder("/etc", root + "/etc", true);
 
 	mkdirs(root + "/proc");
-	if (mount("proc", (root + "/proc").c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, 0) < 0)
+	// Its source name must not resolve to a path: growisofs, burning into
+	// the virtual drive's image file, takes a source "proc" seen from the
+	// folder / for the drive and fails with "unable to unmount".
+	if (mount("none", (root + "/proc").c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, 0) < 0)
 		// Without a pid namespace of its own a user namespace may not mount
 		// a fresh proc; the machine's serves as well.
 		mountOrFail("/proc", root + "/proc", 0, MS_BIND | MS_REC);

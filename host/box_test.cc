@@ -29,7 +29,9 @@ TEST_F(Box, FixedPlacesAreTheBoxsOwnAndWritable)
 {
 	EXPECT_TRUE(inBox());
 	// A tmpfs root: nothing written here reaches the machine's folders.
-	EXPECT_TRUE(onTmpfs("/"));
+	// Read through /proc/self/root: under qemu-user with -L the name "/"
+	// itself is taken for the emulator's prefix.
+	EXPECT_TRUE(onTmpfs("/proc/self/root/"));
 	for (const char *folder : {"/hdd", "/var/tmp", "/var/mnt", "/var/dvd", "/var/etc", "/tmp", "/dev/cdroms"})
 	{
 		SCOPED_TRACE(folder);

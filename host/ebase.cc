@@ -60,6 +60,10 @@ bool eMainloop::processOneEvent(int timeout_ms)
 	};
 	for (eTimer *t : timers_)
 		shorten(std::max(0LL, t->due_ms - now));
+	// A window shown before the loop slept (a modal one opening) is drawn
+	// at once, not with the next key.
+	if (HostApp::getInstance()->redrawPending())
+		shorten(0);
 	int scriptDelay = HostApp::getInstance()->scriptDelayMs();
 	if (scriptDelay >= 0)
 		shorten(std::min(scriptDelay, scriptRecheckMs));

@@ -169,6 +169,11 @@ int HostApp::scriptDelayMs() const
 	return script_ ? script_->delayMs() : -1;
 }
 
+bool HostApp::redrawPending() const
+{
+	return dirty_ && onRedraw && !fbClass::getInstance()->islocked();
+}
+
 bool HostApp::idle()
 {
 	eDebugFlush();

@@ -46,6 +46,8 @@ public:
 	std::string screenText() const { return render().text(); }
 	void invalidate() { dirty_ = true; }
 	bool dirty() const { return dirty_; }
+	// A front-end's redraw is due: the loop must not sleep before it.
+	bool redrawPending() const;
 	// Called after each loop round while the screen is dirty.
 	std::function<void(const Screen &)> onRedraw;
 

@@ -116,6 +116,26 @@ bool KeyScript::parseLine(const std::string &raw, std::string *error)
 	}
 	else if (word == "screen" && rest.empty())
 		step.kind = "screen";
+	else if (word == "snapshot")
+	{
+		size_t pos = 0;
+		if (!rest.empty() && rest[0] == '"')
+		{
+			if (!readQuoted(rest, pos, &step.text) || !trim(rest.substr(pos)).empty())
+			{
+				*error = "expected one file name: " + line;
+				return false;
+			}
+		}
+		else
+			step.text = rest;
+		if (step.text.empty())
+		{
+			*error = "snapshot needs a file name: " + line;
+			return false;
+		}
+		step.kind = "snapshot";
+	}
 	else if (word == "text" || word == "wait")
 	{
 		size_t pos = 0;
@@ -213,7 +233,13 @@ bool KeyScript::step()
 		// modal window whose loop runs the following steps.
 		size_t index = next_++;
 		report(index);
-		if (st.kind == "key")
+		if (st.kind == "snapshot")
+		{
+			std::string why = "pictures are not available in this build";
+			if (!onSnapshot || !onSnapshot(st.text, &why))
+				errors_.push_back("snapshot " + st.text + ": " + why);
+		}
+		else if (st.kind == "key")
 			host->deliverKey(st.key);
 		else if (st.kind == "text")
 			for (unsigned char c : st.text)

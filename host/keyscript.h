@@ -10,6 +10,8 @@
 //   text "some text"        types the text (as keys below 0x100)
 //   wait "TEXT" [SECONDS]   waits until the screen shows TEXT (default 10 s)
 //   screen                  writes the screen (also done after every step)
+//   snapshot FILE           writes the screen as a picture (see onSnapshot);
+//                           FILE may be quoted
 //   # comment, blank lines ignored
 // The host runs one step per loop round. When the script has ended while a
 // window is still open, the host leaves windows with EXIT so that nothing
@@ -40,6 +42,11 @@ public:
 	int delayMs() const;
 	bool failed() const { return !errors_.empty(); }
 	const std::vector<std::string> &errors() const { return errors_; }
+
+	// Writes the picture of a snapshot step; false with the reason, which
+	// the script records as an error and goes on. Unset: every snapshot
+	// step is such an error.
+	std::function<bool(const std::string &file, std::string *error)> onSnapshot;
 
 	// Called with the screen text after every step.
 	std::function<void(const std::string &step, const std::string &screen)> onStep;

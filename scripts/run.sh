@@ -1,15 +1,25 @@
 #!/bin/sh
-# Starts the host program from the build folder: sh scripts/run.sh BUILD [ARGS]
-# Without --keys it runs a short demo: open Movora, wait for its main
-# window, leave it and the menu. The screens go to stdout.
+# Starts the host program on the demo box: sh scripts/run.sh BUILD [ARGS]
+# The demo box is made once in ./box (BOX=DIR for another folder) and kept
+# between runs; `make demo-box` makes it anew. In a terminal the host runs
+# interactively; with --keys FILE it runs that key script headless and
+# prints the screen after every step. Without a terminal and without
+# --keys it runs a short demo script: open Movora, leave it and the menu.
 set -e
 BUILD=${1:-build}
 [ $# -gt 0 ] && shift
+BOX=${BOX:-box}
+if [ ! -f "$BOX/var/etc/stbhost.conf" ]; then
+	sh "$(dirname "$0")/make_demo_box.sh" "$BOX" "$BUILD"
+fi
 case " $* " in
 *" --keys "*)
-	exec "$BUILD/stbhost" "$@"
+	exec "$BUILD/stbhost" --box "$BOX" "$@"
 	;;
 esac
+if [ -t 0 ] && [ -t 1 ]; then
+	exec "$BUILD/stbhost" --box "$BOX" "$@"
+fi
 demo=$(mktemp)
 trap 'rm -f "$demo"' EXIT
 cat >"$demo" <<'KEYS'
@@ -20,4 +30,4 @@ EXIT
 wait "Plugins"
 EXIT
 KEYS
-"$BUILD/stbhost" --keys "$demo" "$@"
+"$BUILD/stbhost" --box "$BOX" --keys "$demo" "$@"

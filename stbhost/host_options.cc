@@ -43,6 +43,16 @@ bool HostOptions::parse(int argc, char **argv, std::string *error)
 			if (!value(lang))
 				return false;
 		}
+		else if (arg == "--snapshot")
+		{
+			if (!value(snapshot))
+				return false;
+		}
+		else if (arg == "--log")
+		{
+			if (!value(log))
+				return false;
+		}
 		else if (arg == "--hwtype")
 		{
 			if (!value(number))
@@ -72,12 +82,17 @@ bool HostOptions::parse(int argc, char **argv, std::string *error)
 const char *HostOptions::usage()
 {
 	return "usage: stbhost [--keys FILE] [--screens FILE] [--box DIR] [--hwtype N] [--no-lcd]\n"
-	       "               [--lang LANG] [--startup DIR]\n"
-	       "  --keys FILE     run the key script (otherwise key script lines are read from stdin)\n"
+	       "               [--lang LANG] [--startup DIR] [--snapshot FILE.png] [--log FILE]\n"
+	       "  --keys FILE     run the key script; without it the host runs in the terminal when\n"
+	       "                  stdin is one, else it reads key script lines from stdin\n"
 	       "  --screens FILE  write each step and the screen after it there (default: stdout)\n"
 	       "  --box DIR       keep the box's /hdd, /var and drive in DIR (default: a fresh box)\n"
 	       "  --hwtype N      the receiver's hardware type number (default 3)\n"
 	       "  --no-lcd        a receiver without front-panel LCD\n"
 	       "  --lang LANG     language of the message catalogue\n"
-	       "  --startup DIR   load every library of DIR at start-up (default: discwatch)\n";
+	       "  --startup DIR   load every library of DIR at start-up (default: discwatch)\n"
+	       "  --snapshot FILE write the screen as a PNG after the key script's last step\n"
+	       "                  (in the terminal: each time F12 is pressed)\n"
+	       "  --log FILE      the log while the terminal shows the screen\n"
+	       "                  (default: DIR/stbhost.log with --box, else /tmp/stbhost.log)\n";
 }

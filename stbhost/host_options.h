@@ -11,6 +11,8 @@ struct HostOptions
 	std::string box;        // persistent box folder; empty: a fresh one
 	std::string startup;    // folder of start-up libraries; empty: discwatch
 	std::string lang;       // catalogue language; empty: the environment's
+	std::string snapshot;   // picture of the screen after the key script (or on F12)
+	std::string log;        // where the log goes while the terminal shows the screen
 	int hwType = 3;
 	bool lcd = true;
 	bool help = false;

@@ -1,6 +1,8 @@
 // The host program: enters the box, loads the start-up libraries, runs the
 // runlevels up, offers the plug-in menu, and runs the runlevels down.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -22,6 +24,12 @@
 #include "keyscript.h"
 #include "plugin_menu.h"
 #include "startup_libraries.h"
+#ifdef STBHOST_PICTURES
+#include "snapshot.h"
+#endif
+#ifdef STBHOST_TERMINAL
+#include "terminal_frontend.h"
+#endif
 
 namespace
 {
@@ -34,6 +42,42 @@ std::string absolute(const std::string &path)
 	std::string result = std::string(cwd ? cwd : ".") + "/" + path;
 	free(cwd);
 	return result;
+}
+
+// A file of the caller's world kept reachable inside the box: its folder,
+// opened before the box hides it, and its name there.
+struct Place
+{
+	int dir = -1;
+	std::string name;
+};
+
+Place placeOf(const std::string &path)
+{
+	Place place;
+	std::string full = absolute(path);
+	size_t slash = full.rfind('/');
+	std::string folder = slash == 0 ? "/" : full.substr(0, slash);
+	place.dir = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+	place.name = full.substr(slash + 1);
+	return place;
+}
+
+// Writes a picture of the screen now; false with the reason.
+bool savePicture(const Place &place, std::string *error)
+{
+#ifdef STBHOST_PICTURES
+	if (place.dir < 0 && place.dir != AT_FDCWD)
+	{
+		*error = "its folder cannot be opened";
+		return false;
+	}
+	return saveScreenPng(HostApp::getInstance()->render(), place.dir, place.name, error);
+#else
+	(void)place;
+	*error = "this stbhost was built without FreeType and libpng";
+	return false;
+#endif
 }
 }
 
@@ -53,10 +97,23 @@ int main(int argc, char **argv)
 		return 0;
 	}
 
-	// The script and the screen file belong to the caller's world: both are
-	// opened before the box hides it.
+	// Without a script, a terminal on stdin is the remote control.
+	bool interactive = options.keys.empty() && isatty(0);
+#ifndef STBHOST_TERMINAL
+	if (interactive)
+	{
+		fprintf(stderr, "stbhost: built without ncurses, so there is no terminal front-end;\n"
+		                "         give --keys FILE or pipe a key script into stdin\n");
+		return 2;
+	}
+#endif
+
+	// The script, the screen file, the log and the pictures belong to the
+	// caller's world: all are opened before the box hides it.
 	std::string scriptText;
-	if (!options.keys.empty())
+	if (interactive)
+		;
+	else if (!options.keys.empty())
 	{
 		std::ifstream in(options.keys);
 		if (!in)
@@ -73,6 +130,31 @@ int main(int argc, char **argv)
 	{
 		perror(("stbhost: " + options.screens).c_str());
 		return 2;
+	}
+
+	Place picture;
+	if (!options.snapshot.empty() && (picture = placeOf(options.snapshot)).dir < 0)
+	{
+		perror(("stbhost: the folder of " + options.snapshot).c_str());
+		return 2;
+	}
+	Place callerFolder = placeOf(".");
+	callerFolder.name.clear();
+	std::string logFile;
+	if (interactive)
+	{
+		logFile = absolute(!options.log.empty() ? options.log
+		                   : !options.box.empty() ? options.box + "/stbhost.log" : "/tmp/stbhost.log");
+		if (!options.box.empty())
+			mkdir(absolute(options.box).c_str(), 0755);
+		int fd = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+		if (fd < 0)
+		{
+			perror(("stbhost: " + logFile).c_str());
+			return 2;
+		}
+		dup2(fd, 2);
+		close(fd);
 	}
 
 	BoxOptions box;
@@ -99,17 +181,64 @@ int main(int argc, char **argv)
 		fprintf(stderr, "stbhost: bad key script: %s\n", error.c_str());
 		return 2;
 	}
-	script.onStep = [screens](const std::string &step, const std::string &screen) {
+	bool pictureTaken = false;
+	script.onStep = [&](const std::string &step, const std::string &screen) {
 		fprintf(screens, "=== %s\n%s\n", step.c_str(), screen.c_str());
 		fflush(screens);
+		if (picture.dir >= 0 && !pictureTaken && script.finished())
+		{
+			pictureTaken = true;
+			std::string why;
+			if (!savePicture(picture, &why))
+				fprintf(stderr, "stbhost: cannot write %s: %s\n", options.snapshot.c_str(), why.c_str());
+		}
 	};
-	HostApp::getInstance()->setKeyScript(&script);
+	// Relative names are the caller's; absolute ones are the box's.
+	script.onSnapshot = [&](const std::string &file, std::string *why) {
+		Place place;
+		place.dir = file[0] == '/' ? AT_FDCWD : callerFolder.dir;
+		place.name = file;
+		return savePicture(place, why);
+	};
+#ifdef STBHOST_TERMINAL
+	TerminalFrontend terminal;
+	if (interactive)
+	{
+		if (!terminal.start(&error))
+		{
+			fprintf(stderr, "stbhost: %s\n", error.c_str());
+			dprintf(1, "stbhost: %s\n", error.c_str());
+			return 1;
+		}
+		int shot = 0;
+		terminal.onSnapshot = [&] {
+			Place place = picture;
+			if (place.dir < 0)
+			{
+				place.dir = callerFolder.dir;
+				place.name = "stbhost-" + std::to_string(++shot) + ".png";
+			}
+			std::string why;
+			if (savePicture(place, &why))
+				eDebug("[host] picture written: %s", place.name.c_str());
+			else
+				eDebug("[host] cannot write the picture %s: %s", place.name.c_str(), why.c_str());
+		};
+	}
+	else
+#endif
+		HostApp::getInstance()->setKeyScript(&script);
 
 	loadStartupLibraries(options.startup.empty() ? DISCWATCH_PLUGIN : options.startup);
 	eInit::setRunlevel(100);
 	runPluginMenu(MOVORA_PLUGIN);
 	HostApp::getInstance()->setKeyScript(0);
 	eInit::setRunlevel(-1);
+#ifdef STBHOST_TERMINAL
+	terminal.stop();
+#endif
+	if (interactive)
+		dprintf(1, "stbhost: the log is in %s\n", logFile.c_str());
 
 	if (screens != stdout)
 		fclose(screens);

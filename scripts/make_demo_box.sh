@@ -1,0 +1,66 @@
+#!/bin/sh
+# Makes the demo box: sh scripts/make_demo_box.sh BOX BUILD
+# BOX becomes the root that `stbhost --box BOX` keeps between runs:
+#   hdd/dvd/Tiny_Movie/VIDEO_TS   a real DVD-Video folder (fixtures/tiny_dvd)
+#   hdd/dvd/Tiny_Image.iso        the same title as a DVD-Video ISO image
+#   hdd/dvd/Holiday_Photos/       a folder without VIDEO_TS (not listed)
+#   hdd/dvd/notes.txt             a stray file (not listed)
+#   cdroms/cdrom0                 the virtual drive: an ISO image, label "DEMO DISC"
+#   hdd/dvd_tools/bin/            links to Debian's growisofs, mkisofs,
+#                                 dvd+rw-format, dvd+rw-mediainfo and eject
+#   var/dvd/vobplay, vobplay.sh   the player stand-in and its wrapper
+#   var/etc/stbhost.conf          movora's settings pointing at all of these
+# An existing BOX is replaced whole.
+set -e
+BOX=${1:?usage: make_demo_box.sh BOX BUILD}
+BUILD=${2:?usage: make_demo_box.sh BOX BUILD}
+SRC=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$(cd "$BUILD" && pwd)
+FIXTURE="$SRC/fixtures/tiny_dvd"
+
+tool() {
+	for dir in /usr/bin /usr/sbin /bin /sbin; do
+		[ -x "$dir/$1" ] && { echo "$dir/$1"; return 0; }
+	done
+	echo "make_demo_box: $1 is missing (run: sh scripts/deps.sh)" >&2
+	return 1
+}
+GENISOIMAGE=$(tool genisoimage)
+[ -f "$FIXTURE/VIDEO_TS/VIDEO_TS.IFO" ] || { echo "make_demo_box: $FIXTURE is missing" >&2; exit 1; }
+
+rm -rf "$BOX"
+mkdir -p "$BOX/hdd/dvd" "$BOX/hdd/dvd_tools/bin" "$BOX/cdroms" "$BOX/var/dvd" "$BOX/var/etc" \
+	"$BOX/var/tmp" "$BOX/var/mnt"
+
+titles="$BOX/hdd/dvd"
+mkdir -p "$titles/Tiny_Movie"
+cp -r "$FIXTURE/VIDEO_TS" "$titles/Tiny_Movie/"
+"$GENISOIMAGE" -quiet -dvd-video -V TINY_IMAGE -o "$titles/Tiny_Image.iso" "$FIXTURE"
+mkdir -p "$titles/Holiday_Photos"
+echo "No DVD here: movora does not list this folder." >"$titles/Holiday_Photos/readme.txt"
+echo "A stray file: movora does not list it." >"$titles/notes.txt"
+
+"$GENISOIMAGE" -quiet -dvd-video -V "DEMO DISC" -o "$BOX/cdroms/cdrom0" "$FIXTURE"
+
+for name in growisofs dvd+rw-format dvd+rw-mediainfo eject; do
+	ln -s "$(tool "$name")" "$BOX/hdd/dvd_tools/bin/$name"
+done
+ln -s "$GENISOIMAGE" "$BOX/hdd/dvd_tools/bin/mkisofs"
+
+# The build and source folders are seen at their own paths inside the box.
+if [ -x "$BUILD/vobplay" ]; then
+	ln -s "$BUILD/vobplay" "$BOX/var/dvd/vobplay"
+else
+	echo "make_demo_box: $BUILD/vobplay was not built (libdvdread-dev missing?): no player" >&2
+fi
+ln -s "$SRC/player/vobplay.sh" "$BOX/var/dvd/vobplay.sh"
+
+cat >"$BOX/var/etc/stbhost.conf" <<'CONF'
+s:/movora/bin/burnpath=/hdd/dvd_tools/bin
+s:/movora/bin/vobplaypath=/var/dvd
+s:/movora/dvd/device=/dev/cdroms/cdrom0
+s:/movora/settings/moviepath=/hdd/dvd
+s:/movora/settings/speed=0
+i:/movora/settings/fly=0
+CONF
+echo "made the demo box in $BOX"

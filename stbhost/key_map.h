@@ -1,0 +1,41 @@
+#ifndef STBHOST_KEY_MAP_H
+#define STBHOST_KEY_MAP_H
+
+// What a key of the PC keyboard means to the host. The terminal front-end
+// turns its terminal's keys into a TermKey and acts on the result; the
+// mapping itself knows nothing of the terminal library.
+enum TermKey
+{
+	// 0..255: a typed byte (Enter, Escape, Backspace and Tab arrive as the
+	// named keys below, never as their bytes).
+	TermUp = 0x1000, TermDown, TermLeft, TermRight, TermEnter, TermEscape, TermBackspace,
+	TermF1, TermF2, TermF3, TermF4, TermF12, TermResize, TermOther,
+};
+
+struct KeyAction
+{
+	enum Kind { None, Remote, Quit, Snapshot, Redraw } kind = None;
+	int key = 0;  // with Remote: the host key (HostApp::deliverKey)
+};
+
+// The state that changes what a key means.
+struct KeyContext
+{
+	bool editing = false;     // the focused widget is a text field being edited
+	bool hostMenu = false;    // the host's own menu is on top ('q' quits)
+};
+
+// Arrows move, Enter is OK, Escape and Backspace are EXIT, F1..F4 and r g
+// y b are the colour keys, digits are the number keys, q in the host's menu
+// leaves it, F12 writes a picture. While a text field is edited every
+// printable byte is typed, Backspace deletes and Escape ends the edit.
+KeyAction mapTerminalKey(int termKey, const KeyContext &context);
+
+// The context now: the active window's focused widget is an edited text
+// field; the active window is the host's menu "Plugins".
+KeyContext currentKeyContext();
+
+// The help line the front-end shows below the screen (at most 90 columns).
+const char *keyHelpLine();
+
+#endif

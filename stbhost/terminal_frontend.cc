@@ -1,0 +1,360 @@
+#include "terminal_frontend.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <map>
+
+#include "devices.h"
+#include "ebase.h"
+#include "hostapp.h"
+#include "key_map.h"
+#include "palette.h"
+
+// Last: curses defines macros (hline, move, KEY_UP, ...) that clash with
+// host names. No host widget header may be included here at all, as its
+// remote control keys are also called KEY_UP, ... (key_map.h translates).
+#include <curses.h>
+
+const int TerminalFrontend::needCols = Screen::cols;
+const int TerminalFrontend::needRows = Screen::rows + 1;
+
+namespace
+{
+// Whether curses owns the terminal now: what the crash handler restores.
+volatile sig_atomic_t cursesActive = 0;
+
+void restoreTerminal()
+{
+	if (cursesActive)
+	{
+		cursesActive = 0;
+		endwin();
+	}
+}
+
+void onFatalSignal(int sig)
+{
+	restoreTerminal();
+	signal(sig, SIG_DFL);
+	raise(sig);
+}
+
+// A resize comes as SIGWINCH, which only interrupts the loop's poll: the
+// handler wakes a notifier through this pipe.
+int resizePipe[2] = {-1, -1};
+
+void onResize(int)
+{
+	int saved = errno;
+	if (resizePipe[1] >= 0)
+		(void)!write(resizePipe[1], "w", 1);
+	errno = saved;
+}
+
+const int fatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGTERM, SIGINT, SIGHUP};
+
+// The nearest colour of the terminal: the xterm 6x6x6 cube when it has 256
+// colours, else one of the eight.
+short terminalColour(Colour c)
+{
+	if (COLORS >= 256)
+	{
+		Rgb rgb = paletteColour(c);
+		auto level = [](unsigned char v) { return v < 48 ? 0 : v < 115 ? 1 : (v - 35) / 40; };
+		return (short)(16 + 36 * level(rgb.r) + 6 * level(rgb.g) + level(rgb.b));
+	}
+	switch (c)
+	{
+	case Colour::Background: return COLOR_BLACK;
+	case Colour::Window: return COLOR_BLUE;
+	case Colour::Title: return COLOR_YELLOW;
+	case Colour::Text: return COLOR_WHITE;
+	case Colour::Frame: return COLOR_CYAN;
+	case Colour::Highlight: return COLOR_CYAN;
+	case Colour::Red: return COLOR_RED;
+	case Colour::Green: return COLOR_GREEN;
+	case Colour::Yellow: return COLOR_YELLOW;
+	case Colour::Blue: return COLOR_BLUE;
+	case Colour::Dim: return COLOR_WHITE;
+	}
+	return COLOR_WHITE;
+}
+
+int termKeyOf(int ch)
+{
+	switch (ch)
+	{
+	case KEY_UP: return TermUp;
+	case KEY_DOWN: return TermDown;
+	case KEY_LEFT: return TermLeft;
+	case KEY_RIGHT: return TermRight;
+	case KEY_ENTER: case '\n': case '\r': return TermEnter;
+	case 27: return TermEscape;
+	case KEY_BACKSPACE: case 127: case 8: return TermBackspace;
+	case KEY_RESIZE: return TermResize;
+	default: break;
+	}
+	if (ch == KEY_F(1)) return TermF1;
+	if (ch == KEY_F(2)) return TermF2;
+	if (ch == KEY_F(3)) return TermF3;
+	if (ch == KEY_F(4)) return TermF4;
+	if (ch == KEY_F(12)) return TermF12;
+	return ch >= 0 && ch < 0x100 ? ch : TermOther;
+}
+}
+
+struct TerminalFrontend::Impl : public SigC::Object
+{
+	TerminalFrontend &owner;
+	eSocketNotifier *input = 0;
+	eSocketNotifier *resized = 0;
+	std::map<int, short> pairs;
+	short nextPair = 1;
+	Screen last;
+	bool handedOver = false;
+	bool utf8 = false;
+
+	explicit Impl(TerminalFrontend &o) : owner(o) {}
+
+	attr_t attrFor(Colour fg, Colour bg)
+	{
+		if (!has_colors())
+			return bg == Colour::Highlight ? A_REVERSE : A_NORMAL;
+		int id = (int)fg * 16 + (int)bg;
+		auto it = pairs.find(id);
+		if (it == pairs.end())
+		{
+			if (nextPair >= COLOR_PAIRS)
+				return A_NORMAL;
+			short f = terminalColour(fg), b = terminalColour(bg);
+			if (f == b)  // eight colours: a blue key on a blue window
+				f = b == COLOR_WHITE ? COLOR_BLACK : COLOR_WHITE;
+			init_pair(nextPair, f, b);
+			it = pairs.emplace(id, nextPair++).first;
+		}
+		return COLOR_PAIR(it->second) | (fg == Colour::Title ? A_BOLD : A_NORMAL);
+	}
+
+	void putGlyph(const std::string &glyph)
+	{
+		static const std::map<std::string, chtype> lines = {
+			{"─", ACS_HLINE}, {"│", ACS_VLINE}, {"┌", ACS_ULCORNER},
+			{"┐", ACS_URCORNER}, {"└", ACS_LLCORNER}, {"┘", ACS_LRCORNER},
+		};
+		if (isFrameGlyph(glyph))
+			addch(lines.at(glyph));
+		else if (utf8 || (unsigned char)glyph[0] < 0x80)
+			addstr(glyph.c_str());
+		else
+			addch('?');
+	}
+
+	void draw(const Screen &screen)
+	{
+		last = screen;
+		if (handedOver)
+			return;
+		int rows, cols;
+		getmaxyx(stdscr, rows, cols);
+		erase();
+		if (rows < needRows || cols < needCols)
+		{
+			attrset(A_NORMAL);
+			const std::string lines[] = {
+				"The terminal is too small for the TV screen.",
+				"It is " + std::to_string(cols) + "x" + std::to_string(rows) + "; it must be at least " +
+					std::to_string(needCols) + "x" + std::to_string(needRows) + ".",
+				"Enlarge the window (or press q in the menu to quit).",
+			};
+			int top = rows / 2 - 1;
+			for (int i = 0; i < 3; ++i)
+				mvaddnstr(top + i < 0 ? 0 : top + i, 0, lines[i].c_str(), cols > 0 ? cols : 0);
+			refresh();
+			return;
+		}
+		int left = (cols - needCols) / 2, top = (rows - needRows) / 2;
+		for (int r = 0; r < Screen::rows; ++r)
+		{
+			move(top + r, left);
+			for (int k = 0; k < Screen::cols; ++k)
+			{
+				const Cell &cell = screen.at(k, r);
+				Colour fg, bg;
+				cellColours(cell, fg, bg);
+				attrset(attrFor(fg, bg));
+				putGlyph(cell.glyph);
+			}
+		}
+		attrset(A_REVERSE);
+		std::string help = keyHelpLine();
+		help.resize(needCols, ' ');
+		mvaddstr(top + Screen::rows, left, help.c_str());
+		attrset(A_NORMAL);
+		refresh();
+	}
+
+	void readKeys(int events)
+	{
+		if (events & (eSocketNotifier::Hungup | eSocketNotifier::Error))
+		{
+			// The terminal has gone: nobody is left to answer a window.
+			restoreTerminal();
+			_exit(0);
+		}
+		int ch;
+		while (!handedOver && (ch = getch()) != ERR)
+		{
+			KeyAction action = mapTerminalKey(termKeyOf(ch), currentKeyContext());
+			HostApp *host = HostApp::getInstance();
+			switch (action.kind)
+			{
+			case KeyAction::Remote:
+				host->deliverKey(action.key);
+				break;
+			case KeyAction::Quit:
+				host->deliverKey(HostApp::keyFromName("EXIT"));
+				break;
+			case KeyAction::Snapshot:
+				if (owner.onSnapshot)
+					owner.onSnapshot();
+				break;
+			case KeyAction::Redraw:
+				clearok(curscr, TRUE);
+				draw(last);
+				break;
+			case KeyAction::None:
+				break;
+			}
+			host->invalidate();
+		}
+	}
+
+	void resize(int)
+	{
+		char buf[64];
+		while (read(resizePipe[0], buf, sizeof buf) > 0)
+			;
+		struct winsize ws;
+		if (handedOver || ioctl(1, TIOCGWINSZ, &ws) < 0)
+			return;
+		resizeterm(ws.ws_row, ws.ws_col);
+		clearok(curscr, TRUE);
+		draw(last);
+	}
+
+	void handOver(bool locked)
+	{
+		if (locked && !handedOver)
+		{
+			handedOver = true;
+			input->stop();
+			def_prog_mode();
+			endwin();
+			cursesActive = 0;
+		}
+		else if (!locked && handedOver)
+		{
+			handedOver = false;
+			reset_prog_mode();
+			cursesActive = 1;
+			flushinp();
+			clearok(curscr, TRUE);
+			input->start();
+			HostApp::getInstance()->invalidate();
+			draw(HostApp::getInstance()->render());
+		}
+	}
+};
+
+TerminalFrontend::TerminalFrontend() : impl_(new Impl(*this))
+{
+}
+
+TerminalFrontend::~TerminalFrontend()
+{
+	stop();
+}
+
+bool TerminalFrontend::start(std::string *error)
+{
+	if (!isatty(0) || !isatty(1))
+	{
+		if (error)
+			*error = "standard input and output must be a terminal";
+		return false;
+	}
+	// Frame lines and translated texts are UTF-8.
+	if (strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
+		setlocale(LC_CTYPE, "C.UTF-8");
+	impl_->utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+	if (!newterm(0, stdout, stdin))
+	{
+		if (error)
+			*error = std::string("cannot use the terminal ") + (getenv("TERM") ? getenv("TERM") : "(TERM unset)");
+		return false;
+	}
+	cursesActive = 1;
+	static bool registered = atexit(restoreTerminal) == 0;
+	(void)registered;
+	for (int sig : fatalSignals)
+	{
+		struct sigaction sa;
+		memset(&sa, 0, sizeof sa);
+		sa.sa_handler = onFatalSignal;
+		sigemptyset(&sa.sa_mask);
+		sigaction(sig, &sa, 0);
+	}
+	cbreak();
+	noecho();
+	nonl();
+	keypad(stdscr, TRUE);
+	nodelay(stdscr, TRUE);
+	set_escdelay(25);
+	curs_set(0);
+	if (has_colors())
+		start_color();
+
+	impl_->input = new eSocketNotifier(eMainloop::getInstance(), 0, eSocketNotifier::Read);
+	impl_->input->activated.connect(sigc::mem_fun(*impl_, &Impl::readKeys));
+	if (resizePipe[0] < 0 && pipe2(resizePipe, O_CLOEXEC | O_NONBLOCK) < 0)
+		resizePipe[0] = resizePipe[1] = -1;
+	if (resizePipe[0] >= 0)
+	{
+		impl_->resized = new eSocketNotifier(eMainloop::getInstance(), resizePipe[0], eSocketNotifier::Read);
+		impl_->resized->activated.connect(sigc::mem_fun(*impl_, &Impl::resize));
+		struct sigaction sa;
+		memset(&sa, 0, sizeof sa);
+		sa.sa_handler = onResize;
+		sa.sa_flags = SA_RESTART;
+		sigemptyset(&sa.sa_mask);
+		sigaction(SIGWINCH, &sa, 0);
+	}
+	HostApp::getInstance()->onRedraw = [this](const Screen &screen) { impl_->draw(screen); };
+	fbClass::onLockChange = [this](bool locked) { impl_->handOver(locked); };
+	HostApp::getInstance()->invalidate();
+	return true;
+}
+
+void TerminalFrontend::stop()
+{
+	if (!impl_->input)
+		return;
+	HostApp::getInstance()->onRedraw = nullptr;
+	fbClass::onLockChange = nullptr;
+	delete impl_->input;
+	impl_->input = 0;
+	delete impl_->resized;
+	impl_->resized = 0;
+	signal(SIGWINCH, SIG_DFL);
+	restoreTerminal();
+	for (int sig : fatalSignals)
+		signal(sig, SIG_DFL);
+}

@@ -1,0 +1,40 @@
+#ifndef STBHOST_TERMINAL_FRONTEND_H
+#define STBHOST_TERMINAL_FRONTEND_H
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// The host on a PC terminal, with ncurses. Once started it draws the
+// screen model (HostApp::onRedraw) with a help line of the key map below
+// it, and reads the keyboard through a notifier on stdin in the host's
+// loop; every key reaches the host through HostApp::deliverKey (see
+// key_map.h for the map). A terminal smaller than the screen shows how
+// large it must be; a resize draws again. While the frame buffer is locked
+// (a plug-in runs the player) the terminal is left to the player and taken
+// back when the lock ends. The terminal is restored by stop(), at exit, and
+// on SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGTERM, SIGINT and SIGHUP, which are
+// then raised again.
+class TerminalFrontend
+{
+public:
+	TerminalFrontend();
+	~TerminalFrontend();  // stops
+
+	// Takes over the terminal on stdin/stdout; false with the reason when
+	// they are not a terminal or ncurses cannot start.
+	bool start(std::string *error);
+	void stop();
+
+	// Called when the viewer asks for a picture (F12).
+	std::function<void()> onSnapshot;
+
+	// The terminal size the screen and its help line need.
+	static const int needCols, needRows;
+
+private:
+	struct Impl;
+	std::unique_ptr<Impl> impl_;
+};
+
+#endif

@@ -1,0 +1,187 @@
+// The demo session end to end: the host program in a demo box made by
+// scripts/make_demo_box.sh (a real DVD folder and ISO image, a virtual
+// drive holding an ISO image labelled "DEMO DISC", Debian's real disc tools
+// and the player stand-in), driven by key scripts as a viewer would.
+
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace
+{
+const std::string kDemo = "/tmp/demo";
+
+std::string commandOutput(const std::string &command)
+{
+	std::string out;
+	if (FILE *p = popen(command.c_str(), "r"))
+	{
+		char buf[4096];
+		size_t n;
+		while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+			out.append(buf, n);
+		pclose(p);
+	}
+	return out;
+}
+
+class DemoSession : public BoxTest
+{
+protected:
+	void SetUp() override
+	{
+		BoxTest::SetUp();
+#ifndef VOBPLAY_PROGRAM
+		GTEST_SKIP() << "the player stand-in was not built (libdvdread-dev missing)";
+#else
+		for (const char *tool : {"/usr/bin/genisoimage", "/usr/bin/growisofs", "/usr/bin/dvd+rw-mediainfo",
+		                         "/usr/bin/isoinfo", "/usr/bin/fuseiso"})
+			if (access(tool, X_OK) != 0)
+				GTEST_SKIP() << tool << " is missing (sh scripts/deps.sh installs it)";
+		if (!exists(SOURCE_DIR "/fixtures/tiny_dvd/VIDEO_TS/VIDEO_TS.IFO"))
+			GTEST_SKIP() << "fixtures/tiny_dvd is missing";
+		std::string make = "sh " SOURCE_DIR "/scripts/make_demo_box.sh " + kDemo + " " BUILD_DIR " >/tmp/make.log 2>&1";
+		ASSERT_EQ(system(make.c_str()), 0) << readFile("/tmp/make.log");
+#endif
+	}
+
+	// Runs the host program on the demo box with the key script (which
+	// starts and ends in the plug-in menu); returns the steps and screens
+	// it wrote, and expects it to end well.
+	std::string session(const std::vector<std::string> &keys)
+	{
+		std::string script;
+		for (auto &k : keys)
+			script += k + "\n";
+		writeFile("/tmp/keys", script);
+		std::string command = std::string(STBHOST_PROGRAM) + " --box " + kDemo +
+			" --keys /tmp/keys --screens /tmp/screens </dev/null 2>/tmp/stderr";
+		int status = system(("STBHOST_JOURNAL=/var/log/journal " + command).c_str());
+		std::string screens = readFile("/tmp/screens");
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile("/tmp/stderr") << screens;
+		return screens;
+	}
+
+	// The journal the session kept in the demo box's /var/log.
+	std::string demoJournal() { return readFile(kDemo + "/var/log/journal"); }
+
+	// Movora from the menu, then the keys, then back out to the menu.
+	static std::vector<std::string> inMovora(std::vector<std::string> keys)
+	{
+		keys.insert(keys.begin(), {"wait \"Plugins\"", "OK", "wait \"Movie List of\""});
+		keys.insert(keys.end(), {"wait \"Movie List of\"", "EXIT", "wait \"Plugins\"", "EXIT"});
+		return keys;
+	}
+
+	std::string driveInfo(const char *option) { return commandOutput("isoinfo " + std::string(option) + " -i " + kDemo + "/cdroms/cdrom0 2>&1"); }
+};
+}
+
+// The rows at the start: the drive, Tiny_Image.iso, Tiny_Movie.
+TEST_F(DemoSession, PlaysTheDriveTheImageAndTheFolderWithThePlayerStandIn)
+{
+	std::string screens = session(inMovora({"OK", "wait \"Movie List of\"", "DOWN", "OK", "wait \"Movie List of\"",
+	                                        "DOWN", "OK"}));
+	EXPECT_NE(screens.find("Tiny_Image.iso"), std::string::npos) << screens;
+	EXPECT_EQ(screens.find("Holiday_Photos"), std::string::npos) << "a folder without VIDEO_TS is not a title";
+	EXPECT_EQ(screens.find("notes.txt"), std::string::npos);
+	std::string journal = demoJournal();
+	size_t drive = journal.find("player vobplay /dev/cdroms/cdrom0");
+	size_t image = journal.find("player vobplay /hdd/dvd/Tiny_Image.iso");
+	size_t folder = journal.find("player vobplay /hdd/dvd/Tiny_Movie");
+	ASSERT_NE(drive, std::string::npos) << journal;
+	ASSERT_NE(image, std::string::npos) << journal;
+	ASSERT_NE(folder, std::string::npos) << journal;
+	EXPECT_LT(drive, image);
+	EXPECT_LT(image, folder);
+	// The player's key cache was removed after each run.
+	EXPECT_FALSE(exists(kDemo + "/tmp/dvdcss"));
+}
+
+TEST_F(DemoSession, CopiesTheVirtualDiscIntoAFolderNamedAfterItsLabel)
+{
+	std::string screens = session(inMovora({"GREEN", "wait \"Application finished!\" 60", "EXIT"}));
+	// "DEMO DISC" without its blank; the image has plain ISO 9660 names,
+	// which the user-space mount shows in lower case.
+	std::string copy = kDemo + "/hdd/dvd/DEMODISC";
+	bool upper = exists(copy + "/VIDEO_TS/VTS_01_1.VOB"), lower = exists(copy + "/video_ts/vts_01_1.vob");
+	EXPECT_TRUE(upper || lower) << screens;
+	std::string vob = readFile(copy + (upper ? "/VIDEO_TS/VTS_01_1.VOB" : "/video_ts/vts_01_1.vob"));
+	EXPECT_EQ(vob, readFile(SOURCE_DIR "/fixtures/tiny_dvd/VIDEO_TS/VTS_01_1.VOB"));
+	EXPECT_NE(screens.find("DEMODISC"), std::string::npos) << "the new title is listed";
+}
+
+TEST_F(DemoSession, BurnsTheImageAndTheFolderToTheVirtualDriveWithGrowisofs)
+{
+	struct Case
+	{
+		const char *row;           // keys to the row
+		std::string expectLabel;   // the drive's label afterwards
+	};
+	const Case cases[] = {{"DOWN", "Volume id: TINY_IMAGE"}, {"DOWN\nDOWN", "Volume id: CDROM"}};
+	for (const Case &c : cases)
+	{
+		std::vector<std::string> keys;
+		for (const char *k : {c.row})
+			keys.push_back(k);
+		keys.insert(keys.end(), {"YELLOW", "wait \"Application finished!\" 60", "EXIT"});
+		std::string screens = session(inMovora(keys));
+		EXPECT_NE(screens.find("builtin_dd"), std::string::npos) << screens;
+		EXPECT_EQ(screens.find(":-("), std::string::npos) << screens;
+		EXPECT_NE(driveInfo("-d").find(c.expectLabel), std::string::npos) << driveInfo("-d");
+		EXPECT_NE(driveInfo("-l").find("VTS_01_1.VOB"), std::string::npos) << driveInfo("-l");
+	}
+}
+
+TEST_F(DemoSession, ShowsTheMediaInformationToolsAnswerInTheConsole)
+{
+	// Config, Extras Menu, the fourth row: CD/DVD media info.
+	std::string screens = session(inMovora({"BLUE", "wait \"Burnspeed\"", "GREEN", "wait \"CD/DVD media info\"",
+	                                        "DOWN", "DOWN", "DOWN", "OK", "wait \"Application finished!\" 30",
+	                                        "screen", "EXIT", "wait \"Eject\"", "EXIT", "wait \"Burnspeed\"", "EXIT"}));
+	EXPECT_NE(screens.find("/dev/cdroms/cdrom0: unable to open: Block device required"), std::string::npos)
+		<< screens;
+}
+
+TEST_F(DemoSession, DeletesTheCopiedTitle)
+{
+	session(inMovora({"GREEN", "wait \"Application finished!\" 60", "EXIT"}));
+	ASSERT_TRUE(exists(kDemo + "/hdd/dvd/DEMODISC"));
+	// The copy is the first title row, below the drive.
+	std::string screens = session(inMovora({"DOWN", "RED", "wait \"Application finished!\" 30", "EXIT"}));
+	EXPECT_NE(screens.find("deleting /hdd/dvd/DEMODISC"), std::string::npos) << screens;
+	EXPECT_FALSE(exists(kDemo + "/hdd/dvd/DEMODISC"));
+	EXPECT_TRUE(exists(kDemo + "/hdd/dvd/Tiny_Movie/VIDEO_TS/VIDEO_TS.IFO"));
+}
+
+TEST_F(DemoSession, ChangesAndSavesTheSettings)
+{
+	// Down to the speed list, one step right (12x), save.
+	session(inMovora({"BLUE", "wait \"Burnspeed\"", "DOWN", "DOWN", "DOWN", "RIGHT", "RED"}));
+	std::string store = readFile(kDemo + "/var/etc/stbhost.conf");
+	EXPECT_NE(store.find("s:/movora/settings/speed=12"), std::string::npos) << store;
+	EXPECT_NE(store.find("s:/movora/bin/burnpath=/hdd/dvd_tools/bin"), std::string::npos) << store;
+}
+
+TEST_F(DemoSession, BrowsesAndPlaysThroughTheFileBrowser)
+{
+	// /hdd: [dvd], [dvd_tools]; /hdd/dvd: [Holiday_Photos], [Tiny_Movie],
+	// then the image; Tiny_Movie/VIDEO_TS: "Play dvd". EXIT leaves the
+	// browser from any folder.
+	std::string screens = session({"wait \"Plugins\"", "DOWN", "OK", "wait \"[dvd_tools]\"", "OK",
+	                               "wait \"Tiny_Image.iso\"", "DOWN", "DOWN", "OK", "wait \"Tiny_Image.iso\"",
+	                               "UP", "OK", "wait \"[VIDEO_TS]\"", "OK", "wait \"Play dvd\"", "OK",
+	                               "wait \"Play dvd\"", "EXIT", "wait \"Plugins\"", "EXIT"});
+	std::string journal = demoJournal();
+	EXPECT_NE(journal.find("player vobplay.sh /hdd/dvd/Tiny_Image.iso"), std::string::npos) << journal << screens;
+	EXPECT_NE(journal.find("player vobplay /hdd/dvd/Tiny_Image.iso"), std::string::npos) << journal;
+	EXPECT_NE(journal.find("player vobplay /hdd/dvd/Tiny_Movie/VIDEO_TS/"), std::string::npos) << journal;
+}

@@ -1,0 +1,228 @@
+// The PC front-ends: the terminal's key map, pictures of the screen, the
+// player stand-in and the German catalogue.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include "ewindow.h"
+#include "harness.h"
+#include "hostapp.h"
+#include "key_map.h"
+#include "keyscript.h"
+#ifdef STBHOST_PICTURES
+#include "snapshot.h"
+#endif
+
+namespace
+{
+std::string outputOf(const std::string &command, int *status = 0)
+{
+	std::string out;
+	FILE *p = popen(command.c_str(), "r");
+	if (!p)
+		return out;
+	char buf[4096];
+	size_t n;
+	while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+		out.append(buf, n);
+	int st = pclose(p);
+	if (status)
+		*status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+	return out;
+}
+
+// The width and height of a PNG file from its IHDR chunk; 0x0 when it is none.
+std::pair<unsigned, unsigned> pngSize(const std::string &data)
+{
+	if (data.size() < 24 || data.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || data.compare(12, 4, "IHDR") != 0)
+		return {0, 0};
+	auto be = [&](size_t at) {
+		return (unsigned)(unsigned char)data[at] << 24 | (unsigned)(unsigned char)data[at + 1] << 16 |
+		       (unsigned)(unsigned char)data[at + 2] << 8 | (unsigned)(unsigned char)data[at + 3];
+	};
+	return {be(16), be(20)};
+}
+}
+
+TEST(TerminalKeyMap, MapsTheKeyboardToTheRemoteControl)
+{
+	struct Row
+	{
+		int termKey;
+		bool editing, menu;
+		KeyAction::Kind kind;
+		const char *remote;  // the host key's name, or a typed byte as 'c'
+	};
+	const Row rows[] = {
+		{TermUp, false, false, KeyAction::Remote, "UP"},
+		{TermDown, false, false, KeyAction::Remote, "DOWN"},
+		{TermLeft, true, false, KeyAction::Remote, "LEFT"},
+		{TermRight, false, false, KeyAction::Remote, "RIGHT"},
+		{TermEnter, false, false, KeyAction::Remote, "OK"},
+		{TermEscape, false, false, KeyAction::Remote, "EXIT"},
+		{TermEscape, true, false, KeyAction::Remote, "EXIT"},
+		{TermBackspace, false, false, KeyAction::Remote, "EXIT"},
+		{TermBackspace, true, false, KeyAction::Remote, "BACKSPACE"},
+		{TermF1, false, false, KeyAction::Remote, "RED"},
+		{TermF2, false, false, KeyAction::Remote, "GREEN"},
+		{TermF3, true, false, KeyAction::Remote, "YELLOW"},
+		{TermF4, false, false, KeyAction::Remote, "BLUE"},
+		{'r', false, false, KeyAction::Remote, "RED"},
+		{'g', false, false, KeyAction::Remote, "GREEN"},
+		{'y', false, false, KeyAction::Remote, "YELLOW"},
+		{'b', false, false, KeyAction::Remote, "BLUE"},
+		{'7', false, false, KeyAction::Remote, "7"},
+		{'r', true, false, KeyAction::Remote, "'r'"},
+		{'7', true, false, KeyAction::Remote, "'7'"},
+		{'/', true, false, KeyAction::Remote, "'/'"},
+		{'q', true, true, KeyAction::Remote, "'q'"},
+		{'q', false, true, KeyAction::Quit, ""},
+		{'q', false, false, KeyAction::None, ""},
+		{'x', false, false, KeyAction::None, ""},
+		{TermF12, false, false, KeyAction::Snapshot, ""},
+		{TermResize, false, false, KeyAction::Redraw, ""},
+		{TermOther, false, false, KeyAction::None, ""},
+	};
+	for (const Row &row : rows)
+	{
+		KeyContext context;
+		context.editing = row.editing;
+		context.hostMenu = row.menu;
+		KeyAction action = mapTerminalKey(row.termKey, context);
+		SCOPED_TRACE("key " + std::to_string(row.termKey) + (row.editing ? " editing" : "") + (row.menu ? " menu" : ""));
+		EXPECT_EQ(action.kind, row.kind);
+		if (row.kind == KeyAction::Remote)
+		{
+			EXPECT_EQ(HostApp::keyName(action.key), row.remote);
+		}
+	}
+	EXPECT_LE(std::string(keyHelpLine()).size(), 90u);
+}
+
+TEST(KeyScriptSnapshot, ParsesTheStepAndReportsAMissingWriter)
+{
+	KeyScript script;
+	std::string error;
+	EXPECT_FALSE(script.parse("snapshot\n", &error));
+	EXPECT_NE(error.find("file name"), std::string::npos) << error;
+	EXPECT_FALSE(script.parse("snapshot \"a.png\" b\n", &error));
+
+	KeyScript plain;
+	ASSERT_TRUE(plain.parse("snapshot \"my picture.png\"\n", &error)) << error;
+	plain.step();
+	ASSERT_TRUE(plain.failed());
+	EXPECT_NE(plain.errors()[0].find("my picture.png"), std::string::npos);
+}
+
+class PictureTest : public BoxTest
+{
+};
+
+TEST_F(PictureTest, KeyScriptSnapshotsAndTheOptionWrite720x576Pngs)
+{
+#ifndef STBHOST_PICTURES
+	GTEST_SKIP() << "built without FreeType and libpng";
+#else
+	writeFile("/tmp/keys", "wait \"Plugins\"\nsnapshot /tmp/menu.png\nsnapshot \"/no/such/folder/x.png\"\n"
+	                       "OK\nwait \"Movie List of\"\nEXIT\nwait \"Plugins\"\n");
+	int status = 0;
+	std::string out = outputOf(std::string(STBHOST_PROGRAM) +
+	                           " --keys /tmp/keys --screens /dev/null --snapshot /tmp/last.png 2>&1 </dev/null", &status);
+	// The bad snapshot step is reported; the others are written.
+	EXPECT_EQ(status, 3) << out;
+	EXPECT_NE(out.find("/no/such/folder/x.png"), std::string::npos) << out;
+	// The box of the host program is its own: its /tmp is not ours, but
+	// --snapshot names a file of the caller's world.
+	EXPECT_EQ(pngSize(readFile("/tmp/last.png")), std::make_pair(720u, 576u));
+	EXPECT_FALSE(exists("/tmp/last.png.tmp"));
+#endif
+}
+
+TEST_F(PictureTest, DrawsCellsInTheirColours)
+{
+#ifndef STBHOST_PICTURES
+	GTEST_SKIP() << "built without FreeType and libpng";
+#else
+	Screen screen;
+	screen.at(0, 0).glyph = "A";
+	screen.at(1, 0).fg = Colour::Red;
+	screen.at(1, 0).bg = Colour::Window;
+	screen.at(2, 0).glyph = "┌";
+	FILE *out = fopen("/tmp/cells.png", "wb");
+	ASSERT_TRUE(out);
+	std::string error;
+	EXPECT_TRUE(writeScreenPng(screen, out, &error)) << error;
+	fclose(out);
+	std::string data = readFile("/tmp/cells.png");
+	EXPECT_EQ(pngSize(data), std::make_pair(720u, 576u));
+	ASSERT_TRUE(saveScreenPng(screen, AT_FDCWD, "/tmp/cells2.png", &error)) << error;
+	EXPECT_EQ(readFile("/tmp/cells2.png"), data) << "the same screen gives the same picture";
+	EXPECT_FALSE(saveScreenPng(screen, AT_FDCWD, "/no/such/folder/x.png", &error));
+	EXPECT_NE(error.find("/no/such/folder/x.png"), std::string::npos) << error;
+#endif
+}
+
+TEST_F(PictureTest, PlayerStandInListsTheTitlesAndReturnsWithoutATerminal)
+{
+#ifndef VOBPLAY_PROGRAM
+	GTEST_SKIP() << "built without libdvdread";
+#else
+	const std::string fixture = SOURCE_DIR "/fixtures/tiny_dvd";
+	if (!exists(fixture + "/VIDEO_TS/VIDEO_TS.IFO"))
+		GTEST_SKIP() << "fixtures/tiny_dvd is missing";
+	struct Case
+	{
+		std::string arg;
+		int status;
+		const char *expect;
+	};
+	const Case cases[] = {
+		{fixture, 0, "Title  1:   2 chapters  0:00:04"},
+		{fixture + "/VIDEO_TS/", 0, "1 title\n"},
+		{fixture + "/VIDEO_TS/VIDEO_TS.IFO", 0, "1 title\n"},
+		{"/tmp/nothing-here", 1, "vobplay: "},
+	};
+	for (const Case &c : cases)
+	{
+		writeFile("/tmp/journal", "");
+		int status = -1;
+		std::string out = outputOf("STBHOST_JOURNAL=/tmp/journal DVDCSS_CACHE=/tmp/cache " VOBPLAY_PROGRAM " '" +
+		                           c.arg + "' </dev/null 2>&1", &status);
+		EXPECT_EQ(status, c.status) << c.arg << "\n" << out;
+		EXPECT_NE(out.find(c.expect), std::string::npos) << c.arg << "\n" << out;
+		EXPECT_EQ(readFile("/tmp/journal"), "player vobplay " + c.arg + "\n");
+		EXPECT_TRUE(exists("/tmp/cache/last-disc"));
+	}
+	int status = -1;
+	outputOf(VOBPLAY_PROGRAM " 2>&1 </dev/null", &status);
+	EXPECT_EQ(status, 2) << "one argument or none at all";
+#endif
+}
+
+TEST_F(PictureTest, GermanCatalogueTranslatesThePluginsAndLeavesTheRest)
+{
+#ifndef HAVE_CATALOGUE
+	GTEST_SKIP() << "built without msgfmt";
+#else
+	writeFile("/tmp/keys", "wait \"Plugins\"\nOK\nwait \"Movora 0.51\"\nBLUE\n"
+	                       "wait \"Brenngeschw.:\"\nEXIT\nwait \"Movora 0.51\"\nEXIT\nwait \"Plugins\"\nEXIT\n");
+	int status = -1;
+	std::string out = outputOf(std::string(STBHOST_PROGRAM) + " --lang de --keys /tmp/keys 2>/dev/null </dev/null",
+	                           &status);
+	EXPECT_NE(out.find("Mit hoch/runter einen Film wählen, OK spielt ihn ab"), std::string::npos) << out;
+	EXPECT_NE(out.find("Brenngeschw.:"), std::string::npos) << out;
+	EXPECT_NE(out.find("Gerät Ihres DVD-Brenners:"), std::string::npos) << out;
+	// Untranslated: the window title and the button captions.
+	EXPECT_NE(out.find("Movora 0.51"), std::string::npos);
+	EXPECT_NE(out.find("Save and Close"), std::string::npos);
+	EXPECT_NE(out.find("Burn DVD"), std::string::npos);
+	EXPECT_EQ(out.find("Burnspeed"), std::string::npos);
+	EXPECT_EQ(status, 0) << out;
+#endif
+}
