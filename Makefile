@@ -1,9 +1,20 @@
 # make run   - builds everything and starts the host with the plug-ins
-# make test  - builds everything and runs the whole test suite
+# make test  - builds everything and runs the whole test suite, then the
+#              suite again with AddressSanitizer and UndefinedBehaviorSanitizer,
+#              the bounded fuzz runs and a scripted session under valgrind
 BUILD ?= build
 JOBS ?= $(shell nproc)
+ASAN_BUILD ?= $(BUILD)-asan
+FUZZ_BUILD ?= $(BUILD)-fuzz
+FUZZ_SECONDS ?= 20
+# Every sanitizer report, from the tests or any program they start, lands
+# in SAN_LOGS; one file there fails the run.
+SAN_LOGS = $(abspath $(ASAN_BUILD))/sanitizer-reports
+SAN_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:log_path=$(SAN_LOGS)/asan \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$(SAN_LOGS)/ubsan \
+	LSAN_OPTIONS=log_path=$(SAN_LOGS)/lsan:suppressions=$(CURDIR)/scripts/lsan_system.supp:print_suppressions=0
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run demo-box test bench clean
 
 all: build
 
@@ -16,14 +27,26 @@ $(BUILD)/CMakeCache.txt:
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The host in the terminal on the demo box ./box (made on first use).
 run: build
 	sh scripts/run.sh $(BUILD) $(ARGS)
 
+# Makes the demo box ./box anew (titles, virtual drive, tools, player, settings).
+demo-box: build
+	sh scripts/make_demo_box.sh box $(BUILD)
+
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	rm -rf $(SAN_LOGS) && mkdir -p $(SAN_LOGS)
+	cd $(ASAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
+	@if [ -n "$$(ls -A $(SAN_LOGS))" ]; then cat $(SAN_LOGS)/*; echo "sanitizer reports in $(SAN_LOGS)"; exit 1; fi
+	sh scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
+	sh scripts/valgrind_session.sh $(BUILD)
 
 bench: build
 	$(BUILD)/movora_bench
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
