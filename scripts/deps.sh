@@ -3,8 +3,12 @@
 # As root it runs apt-get; otherwise it prints the one command to run.
 set -e
 PACKAGES="build-essential cmake pkg-config libsigc++-2.0-dev libgtest-dev libbenchmark-dev
+  clang libclang-rt-14-dev valgrind
   libncurses-dev libfreetype-dev libpng-dev gettext libdvdread-dev
   genisoimage growisofs dvd+rw-tools eject xorriso fuseiso util-linux tmux"
+# ---- PC front-ends: the font of the pictures ----
+PACKAGES="$PACKAGES fonts-dejavu-core"
+# ---- end of PC front-ends ----
 missing=""
 for p in $PACKAGES; do
 	dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
