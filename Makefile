@@ -2,11 +2,14 @@
 # make test  - builds everything and runs the whole test suite, then the
 #              suite again with AddressSanitizer and UndefinedBehaviorSanitizer,
 #              the bounded fuzz runs and a scripted session under valgrind
+# make test-ppc - cross-builds everything for the receiver (32-bit big-endian
+#              PowerPC) and runs the whole suite under qemu's user-mode emulation
 BUILD ?= build
 JOBS ?= $(shell nproc)
 ASAN_BUILD ?= $(BUILD)-asan
 FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 20
+PPC_BUILD ?= $(BUILD)-ppc
 # Every sanitizer report, from the tests or any program they start, lands
 # in SAN_LOGS; one file there fails the run.
 SAN_LOGS = $(abspath $(ASAN_BUILD))/sanitizer-reports
@@ -14,7 +17,7 @@ SAN_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:log_path=$(SAN_LOGS)/asan 
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$(SAN_LOGS)/ubsan \
 	LSAN_OPTIONS=log_path=$(SAN_LOGS)/lsan:suppressions=$(CURDIR)/scripts/lsan_system.supp:print_suppressions=0
 
-.PHONY: all deps build run demo-box test bench clean
+.PHONY: all deps build run demo-box test test-ppc bench clean
 
 all: build
 
@@ -45,8 +48,15 @@ test: build
 	sh scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
 	sh scripts/valgrind_session.sh $(BUILD)
 
+# The target's libraries are built once into $(PPC_BUILD)/deps and kept.
+test-ppc: deps
+	sh scripts/ppc/deps.sh
+	JOBS=$(JOBS) sh scripts/ppc/build-deps.sh $(PPC_BUILD)/deps
+	JOBS=$(JOBS) sh scripts/ppc/build.sh $(PPC_BUILD)
+	JOBS=$(JOBS) sh scripts/ppc/test.sh $(PPC_BUILD)
+
 bench: build
 	$(BUILD)/movora_bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PPC_BUILD)

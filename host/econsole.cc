@@ -67,6 +67,9 @@ void reapGroup(pid_t pgid)
 
 eConsoleAppContainer::eConsoleAppContainer(const eString &command)
 {
+	// A subreaper inherits the job's orphans and can wait for them. Where the
+	// kernel (or an emulator) refuses, the group is still killed as a whole
+	// and init reaps the orphans.
 	static bool subreaper = prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
 	(void)subreaper;
 
@@ -240,7 +243,7 @@ void eConsoleAppContainer::kill()
 			sleepMs(10);
 	}
 	// Whatever of the group is left (a grandchild that ignores SIGTERM) goes,
-	// and is waited for: as a subreaper the host inherits the grandchildren.
+	// and is waited for where the host is their subreaper.
 	::kill(-pid, SIGKILL);
 	if (!reaped)
 	{

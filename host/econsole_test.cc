@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -46,11 +45,6 @@ bool pumpUntil(Done done)
 	for (int i = 0; i < 3000 && !done(); ++i)
 		eMainloop::getInstance()->processOneEvent(10);
 	return done();
-}
-
-bool processGone(pid_t pid)
-{
-	return kill(pid, 0) < 0 && errno == ESRCH;
 }
 
 class Console : public BoxTest
@@ -132,9 +126,9 @@ TEST_F(Console, DestroyingARunningContainerEndsItsWholeGroup)
 		ASSERT_GT(child, 0);
 		ASSERT_GT(grandchild, 0);
 		app.reset();
-		EXPECT_TRUE(processGone(child));
-		EXPECT_TRUE(processGone(grandchild));
-		EXPECT_TRUE(processGone(-child)) << "a member of the group is left";
+		EXPECT_TRUE(processEnded(child));
+		EXPECT_TRUE(processEnded(grandchild));
+		EXPECT_TRUE(groupEnded(child)) << "a member of the group is left";
 		EXPECT_EQ(l.closedCount, 0);
 		EXPECT_GE(journalIndex("child killed " + std::to_string(child)), 0);
 	}

@@ -232,7 +232,7 @@ TEST_F(CopyTest, LeavingTheJobEndsItBeforeTheListIsRebuilt)
 	EXPECT_FALSE(exists(kScript));
 	EXPECT_FALSE(mountedOnDvd());
 	// Nothing of the job's process group is left.
-	EXPECT_EQ(kill(-job, 0), -1);
+	EXPECT_TRUE(groupEnded(job));
 }
 
 } // namespace

@@ -16,8 +16,6 @@ const std::string kEvil =
 	"t;echo INJECTED>>$STBHOST_JOURNAL;$(echo INJECTED>>$STBHOST_JOURNAL)`echo INJECTED>>$STBHOST_JOURNAL`"
 	"|echo INJECTED>>$STBHOST_JOURNAL&echo INJECTED>>$STBHOST_JOURNAL' \"(x):*?~#";
 
-const char *kTools = "/hdd/dvd_tools/bin";
-
 class ShellInjectionTest : public BoxTest
 {
 protected:
@@ -56,7 +54,7 @@ TEST_F(ShellInjectionTest, PlayPassesTheTitleAndUsesThePlayerFolderWhole)
 	const std::string player = "/var/dvd/" + kEvil;
 	installStandin("vobplay", player + "/vobplay");
 	storeText("/movora/bin/vobplaypath", player);
-	for (const std::string title : {"/hdd/dvd/" + kEvil, "/hdd/dvd/" + kEvil + ".iso"})
+	for (const std::string &title : {"/hdd/dvd/" + kEvil, "/hdd/dvd/" + kEvil + ".iso"})
 	{
 		SCOPED_TRACE(title);
 		system("rm -rf /hdd/dvd/*");
@@ -110,7 +108,7 @@ TEST_F(ShellInjectionTest, BurnGivesGrowisofsEachValueAsOneArgument)
 // Delete: the title's path reaches echo and rm as one word.
 TEST_F(ShellInjectionTest, DeleteRemovesOnlyTheNamedTitle)
 {
-	for (const std::string title : {"/hdd/dvd/" + kEvil, "/hdd/dvd/" + kEvil + ".iso"})
+	for (const std::string &title : {"/hdd/dvd/" + kEvil, "/hdd/dvd/" + kEvil + ".iso"})
 	{
 		SCOPED_TRACE(title);
 		system("rm -rf /hdd/dvd/*");

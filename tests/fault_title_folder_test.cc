@@ -41,8 +41,9 @@ TEST_F(TitleFolderFaultTest, AnUnreadableFolderGivesTheDriveRowAlone)
 		EXPECT_NE(r.screenWith("Play movie from Device /dev/cdroms/cdrom0"), "");
 		EXPECT_EQ(journalIndex("[Calcina] added"), journalIndex("[Calcina] added Device"));
 		EXPECT_EQ(journalIndex("child start"), -1);
-		if (std::string(c.name) == "a file in its place")
+		if (std::string(c.name) == "a file in its place") {
 			EXPECT_EQ(readFile("/hdd/dvd"), "not a folder");
+		}
 	}
 	// The host still works with a good folder.
 	system("rm -rf /hdd/dvd");

@@ -2,7 +2,6 @@
 // or printing megabytes without a newline (the viewer leaves the job
 // window and the job's whole process group ends).
 
-#include <errno.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
@@ -90,9 +89,7 @@ TEST_F(ToolFaultTest, LeavingAJobThatNeverEndsEndsItsWholeProcessGroup)
 		const pid_t group = atoi(journal()[start].c_str() + strlen("child start "));
 		ASSERT_GT(group, 0);
 		EXPECT_GT(journalIndex("child killed " + std::to_string(group), start), start);
-		errno = 0;
-		EXPECT_EQ(::kill(-group, 0), -1);
-		EXPECT_EQ(errno, ESRCH);
+		EXPECT_TRUE(groupEnded(group));
 		expectIntactAndHandedBack();
 	}
 }

@@ -21,7 +21,8 @@
 
 namespace
 {
-std::string outputOf(const std::string &command, int *status = 0)
+// Unused in a build without the optional parts.
+[[maybe_unused]] std::string outputOf(const std::string &command, int *status = 0)
 {
 	std::string out;
 	FILE *p = popen(command.c_str(), "r");
@@ -38,7 +39,7 @@ std::string outputOf(const std::string &command, int *status = 0)
 }
 
 // The width and height of a PNG file from its IHDR chunk; 0x0 when it is none.
-std::pair<unsigned, unsigned> pngSize(const std::string &data)
+[[maybe_unused]] std::pair<unsigned, unsigned> pngSize(const std::string &data)
 {
 	if (data.size() < 24 || data.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || data.compare(12, 4, "IHDR") != 0)
 		return {0, 0};

@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <ftw.h>
@@ -241,6 +242,64 @@ bool BoxTest::exists(const std::string &path)
 {
 	struct stat st;
 	return lstat(path.c_str(), &st) == 0;
+}
+
+namespace
+{
+// Whether a live (not zombie) process that `match` accepts, given its pid
+// and process group, is in /proc.
+bool anyLiveProcess(const std::function<bool(pid_t pid, pid_t pgrp)> &match)
+{
+	DIR *proc = opendir("/proc");
+	if (!proc)
+		return false;
+	bool found = false;
+	while (dirent *entry = readdir(proc))
+	{
+		const pid_t pid = atoi(entry->d_name);
+		if (pid <= 0)
+			continue;
+		std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+		std::string line;
+		std::getline(stat, line);
+		// The name in parentheses may hold anything; the fields follow the last ')'.
+		const size_t paren = line.rfind(')');
+		if (paren == std::string::npos)
+			continue;
+		std::istringstream rest(line.substr(paren + 1));
+		std::string state;
+		pid_t ppid = 0, pgrp = 0;
+		rest >> state >> ppid >> pgrp;
+		if (state != "Z" && state != "X" && match(pid, pgrp))
+		{
+			found = true;
+			break;
+		}
+	}
+	closedir(proc);
+	return found;
+}
+
+bool waitUntilNone(const std::function<bool(pid_t pid, pid_t pgrp)> &match)
+{
+	for (int i = 0; i < 500; ++i)
+	{
+		if (!anyLiveProcess(match))
+			return true;
+		usleep(10000);
+	}
+	return false;
+}
+}
+
+bool BoxTest::groupEnded(pid_t pgid)
+{
+	return waitUntilNone([pgid](pid_t, pid_t pgrp) { return pgrp == pgid; });
+}
+
+bool BoxTest::processEnded(pid_t pid)
+{
+	return waitUntilNone([pid](pid_t p, pid_t) { return p == pid; });
 }
 
 void BoxTest::installStandin(const char *name, const std::string &path)

@@ -6,6 +6,8 @@
 // /dev/cdroms here are the box's own. BoxTest gives each test a clean box
 // and a reset host, and drives the real plug-ins through the real host.
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -60,6 +62,14 @@ protected:
 	static std::string readFile(const std::string &path);
 	static void makeDirs(const std::string &path);
 	static bool exists(const std::string &path);
+	// Whether every process of the group `pgid` (groupEnded) or the process
+	// `pid` (processEnded) has ended, waiting up to five seconds for the
+	// kernel to carry out the kills. A zombie counts as ended: where the host
+	// cannot be a subreaper (an older kernel, or user-mode emulation), the
+	// job's orphans are reaped by init, not by the host.
+	static bool groupEnded(pid_t pgid);
+	static bool processEnded(pid_t pid);
+
 	// A stand-in program from tests/standins copied to `path`.
 	static void installStandin(const char *name, const std::string &path);
 	// Makes `path` an ISO 9660 image with the volume label and a VIDEO_TS

@@ -1,12 +1,9 @@
 // The job console window: the page rule, the end line, a command that
 // cannot start, and leaving the window while the job runs.
 
-#include <dirent.h>
 #include <signal.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include <econsole.h>
 
@@ -50,32 +47,6 @@ int linesPerPage(movora_Run &window)
 		if (probe.getExtend().height() > state->getSize().height())
 			return n;
 	}
-}
-
-std::vector<pid_t> processesInGroup(pid_t group)
-{
-	std::vector<pid_t> found;
-	DIR *proc = opendir("/proc");
-	while (dirent *entry = readdir(proc))
-	{
-		int pid = atoi(entry->d_name);
-		if (pid <= 0)
-			continue;
-		std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-		std::string line;
-		std::getline(stat, line);
-		size_t paren = line.rfind(')');
-		if (paren == std::string::npos)
-			continue;
-		std::istringstream rest(line.substr(paren + 2));
-		std::string state;
-		int ppid = 0, pgrp = 0;
-		rest >> state >> ppid >> pgrp;
-		if (pgrp == group)
-			found.push_back(pid);
-	}
-	closedir(proc);
-	return found;
 }
 
 class RunWindowTest : public BoxTest
@@ -193,8 +164,7 @@ TEST_F(RunWindowTest, LeavingTheWindowEndsTheWholeJob)
 	ASSERT_GT(pid, 0);
 	EXPECT_GE(journalIndex("child killed " + std::to_string(pid)), 0);
 	EXPECT_EQ(journalIndex("child end "), -1);
-	EXPECT_TRUE(processesInGroup(pid).empty());
-	EXPECT_EQ(::kill(pid, 0), -1);
+	EXPECT_TRUE(groupEnded(pid));
 }
 
 } // namespace

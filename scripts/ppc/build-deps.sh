@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds the target's libsigc++ 2.x and GoogleTest once, into DEPS/prefix:
+# Builds the target's libsigc++ 2.x, GoogleTest and C.UTF-8 locale once, into
+# DEPS/prefix:
 #   sh scripts/ppc/build-deps.sh DEPS
 # The archive has no PowerPC libsigc++ package, so its source tarball is
 # fetched with apt-get source through a private copy of the machine's apt
@@ -88,5 +89,17 @@ build_gtest() {
 	touch "$PREFIX/.gtest-done"
 }
 
+# The machine's compiled locales are little-endian and the target's C
+# library rejects them; without C.UTF-8 gettext ignores LANGUAGE and the
+# catalogue goes unused. The tests find this one through LOCPATH.
+build_locale() {
+	[ -f "$PREFIX/.locale-done" ] && return 0
+	rm -rf "$PREFIX/locale"
+	mkdir -p "$PREFIX/locale"
+	localedef --big-endian -c -i C -f UTF-8 "$PREFIX/locale/C.UTF-8"
+	touch "$PREFIX/.locale-done"
+}
+
 build_sigc
 build_gtest
+build_locale
