@@ -3,24 +3,29 @@
 #include "edebug.h"
 #include "journal.h"
 
+void eLockableDevice::lock()
+{
+	eDebugFlush();  // the log must be out before another program owns the screen
+	++locked_;
+	Journal::addf("lock %s", name_);
+	if (locked_ == 1)
+		lockChanged(true);
+}
+
+void eLockableDevice::unlock()
+{
+	const bool last = locked_ == 1;
+	if (locked_ > 0)
+		--locked_;
+	Journal::addf("unlock %s", name_);
+	if (last)
+		lockChanged(false);
+}
+
 eRCInput *eRCInput::getInstance()
 {
 	static eRCInput rc;
 	return &rc;
-}
-
-void eRCInput::lock()
-{
-	eDebugFlush();  // the log must be out before another program owns the screen
-	++locked_;
-	Journal::add("lock rc");
-}
-
-void eRCInput::unlock()
-{
-	if (locked_ > 0)
-		--locked_;
-	Journal::add("unlock rc");
 }
 
 fbClass *fbClass::getInstance()
@@ -29,45 +34,18 @@ fbClass *fbClass::getInstance()
 	return &fb;
 }
 
-void fbClass::lock()
-{
-	eDebugFlush();  // the log must be out before another program owns the screen
-	++locked_;
-	Journal::add("lock fb");
-	if (locked_ == 1 && onLockChange)
-		onLockChange(true);
-}
-
-void fbClass::unlock()
-{
-	bool last = locked_ == 1;
-	if (locked_ > 0)
-		--locked_;
-	Journal::add("unlock fb");
-	if (last && onLockChange)
-		onLockChange(false);
-}
-
 std::function<void(bool)> fbClass::onLockChange;
+
+void fbClass::lockChanged(bool locked)
+{
+	if (onLockChange)
+		onLockChange(locked);
+}
 
 eDBoxLCD *eDBoxLCD::getInstance()
 {
 	static eDBoxLCD lcd;
 	return &lcd;
-}
-
-void eDBoxLCD::lock()
-{
-	eDebugFlush();  // the log must be out before another program owns the screen
-	++locked_;
-	Journal::add("lock lcd");
-}
-
-void eDBoxLCD::unlock()
-{
-	if (locked_ > 0)
-		--locked_;
-	Journal::add("unlock lcd");
 }
 
 eSystemInfo *eSystemInfo::getInstance()

@@ -9,40 +9,51 @@
 // terminal front-end gives the terminal to the player). Every lock and
 // unlock is written to the journal.
 
-class eRCInput
+// What every such device shares: a lock count and its journal lines
+// "lock NAME" and "unlock NAME". Unlocking an unlocked device is harmless.
+class eLockableDevice
+{
+public:
+	void lock();
+	void unlock();
+	bool islocked() const { return locked_ > 0; }
+protected:
+	explicit eLockableDevice(const char *name) : name_(name) {}
+	virtual ~eLockableDevice() = default;
+	// Called with true when the first lock is taken and with false when the
+	// last one is released.
+	virtual void lockChanged(bool locked) {}
+private:
+	const char *name_;
+	int locked_ = 0;
+};
+
+class eRCInput : public eLockableDevice
 {
 public:
 	static eRCInput *getInstance();
-	void lock();
-	void unlock();
-	bool islocked() const { return locked_ > 0; }
 private:
-	int locked_ = 0;
+	eRCInput() : eLockableDevice("rc") {}
 };
 
-class fbClass
+class fbClass : public eLockableDevice
 {
 public:
 	static fbClass *getInstance();
-	void lock();
-	void unlock();
-	bool islocked() const { return locked_ > 0; }
-	// Called with true when the first lock is taken and with false when the
-	// last one is released: a front-end hands its terminal over and back.
+	// Called when the first lock is taken and the last one released: a
+	// front-end hands its terminal over and back.
 	static std::function<void(bool locked)> onLockChange;
 private:
-	int locked_ = 0;
+	fbClass() : eLockableDevice("fb") {}
+	void lockChanged(bool locked) override;
 };
 
-class eDBoxLCD
+class eDBoxLCD : public eLockableDevice
 {
 public:
 	static eDBoxLCD *getInstance();
-	void lock();
-	void unlock();
-	bool islocked() const { return locked_ > 0; }
 private:
-	int locked_ = 0;
+	eDBoxLCD() : eLockableDevice("lcd") {}
 };
 
 // What the host knows of the receiver; set from the host program's options.
