@@ -1,6 +1,8 @@
 #!/bin/sh
-# Installs the Debian packages the project needs, when any is missing.
-# As root it runs apt-get; otherwise it prints the one command to run.
+# Installs the Debian packages the project needs, or the ones named on the
+# command line, when any is missing. As root it runs apt-get; otherwise it
+# prints the one command to run.
+#   sh scripts/deps.sh [PACKAGE...]
 set -e
 PACKAGES="build-essential cmake pkg-config libsigc++-2.0-dev libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev valgrind
@@ -9,6 +11,7 @@ PACKAGES="build-essential cmake pkg-config libsigc++-2.0-dev libgtest-dev libben
 # ---- PC front-ends: the font of the pictures ----
 PACKAGES="$PACKAGES fonts-dejavu-core"
 # ---- end of PC front-ends ----
+[ $# -gt 0 ] && PACKAGES="$*"
 missing=""
 for p in $PACKAGES; do
 	dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -21,4 +24,4 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "Installing:$missing"
 apt-get update -qq
-DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends $missing
