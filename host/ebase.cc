@@ -138,6 +138,14 @@ int eMainloop::enterLoop()
 	return code;
 }
 
+bool eMainloop::levelEnding() const
+{
+	for (const Level &level : levels_)
+		if (level.quit)
+			return true;
+	return false;
+}
+
 void eMainloop::exitLoop(int code)
 {
 	exitLevel(level_, code);

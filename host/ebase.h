@@ -33,6 +33,8 @@ public:
 	// Ends the given level (1: outermost) once the levels inside it end.
 	void exitLevel(int level, int code);
 	int loopLevel() const { return level_; }
+	// Whether a level has been told to end and has not returned yet.
+	bool levelEnding() const;
 
 	// Called after every round; returns true if it did work. The host's
 	// own (HostApp::idle) is set by getInstance().

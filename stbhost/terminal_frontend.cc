@@ -116,13 +116,28 @@ struct TerminalFrontend::Impl : public SigC::Object
 	TerminalFrontend &owner;
 	eSocketNotifier *input = 0;
 	eSocketNotifier *resized = 0;
+	eTimer *typedAhead = 0;
 	std::map<int, short> pairs;
 	short nextPair = 1;
 	Screen last;
 	bool handedOver = false;
 	bool utf8 = false;
+	// The terminal, for curses and for the player; standard output itself
+	// goes to the log (stray output of the plug-ins and of the commands they
+	// start would write into the drawing) except while the player runs.
+	int tty = -1;
+	FILE *ttyOut = 0;
+	int logFd = -1;
 
 	explicit Impl(TerminalFrontend &o) : owner(o) {}
+
+	// Points standard output at the terminal or at the log.
+	void standardOutputTo(int fd)
+	{
+		fflush(stdout);
+		if (fd >= 0)
+			dup2(fd, 1);
+	}
 
 	attr_t attrFor(Colour fg, Colour bg)
 	{
@@ -210,8 +225,17 @@ struct TerminalFrontend::Impl : public SigC::Object
 			_exit(0);
 		}
 		int ch;
-		while (!handedOver && (ch = getch()) != ERR)
+		while (!handedOver)
 		{
+			// A key typed ahead of a closing window is for the window below
+			// it: it waits until the closing window's loop has returned.
+			if (eMainloop::getInstance()->levelEnding())
+			{
+				typedAhead->start(10);
+				return;
+			}
+			if ((ch = getch()) == ERR)
+				break;
 			KeyAction action = mapTerminalKey(termKeyOf(ch), currentKeyContext());
 			HostApp *host = HostApp::getInstance();
 			switch (action.kind)
@@ -243,7 +267,7 @@ struct TerminalFrontend::Impl : public SigC::Object
 		while (read(resizePipe[0], buf, sizeof buf) > 0)
 			;
 		struct winsize ws;
-		if (handedOver || ioctl(1, TIOCGWINSZ, &ws) < 0)
+		if (handedOver || ioctl(tty, TIOCGWINSZ, &ws) < 0)
 			return;
 		resizeterm(ws.ws_row, ws.ws_col);
 		clearok(curscr, TRUE);
@@ -259,10 +283,12 @@ struct TerminalFrontend::Impl : public SigC::Object
 			def_prog_mode();
 			endwin();
 			cursesActive = 0;
+			standardOutputTo(tty);
 		}
 		else if (!locked && handedOver)
 		{
 			handedOver = false;
+			standardOutputTo(logFd);
 			reset_prog_mode();
 			cursesActive = 1;
 			flushinp();
@@ -295,12 +321,24 @@ bool TerminalFrontend::start(std::string *error)
 	if (strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
 		setlocale(LC_CTYPE, "C.UTF-8");
 	impl_->utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-	if (!newterm(0, stdout, stdin))
+	impl_->tty = fcntl(1, F_DUPFD_CLOEXEC, 3);
+	impl_->ttyOut = impl_->tty >= 0 ? fdopen(impl_->tty, "w") : 0;
+	if (!impl_->ttyOut || !newterm(0, impl_->ttyOut, stdin))
 	{
+		if (impl_->ttyOut)
+			fclose(impl_->ttyOut);
+		else if (impl_->tty >= 0)
+			close(impl_->tty);
+		impl_->tty = -1;
+		impl_->ttyOut = 0;
 		if (error)
 			*error = std::string("cannot use the terminal ") + (getenv("TERM") ? getenv("TERM") : "(TERM unset)");
 		return false;
 	}
+	// Standard error is the log unless it is the terminal too.
+	if (!isatty(2))
+		impl_->logFd = fcntl(2, F_DUPFD_CLOEXEC, 3);
+	impl_->standardOutputTo(impl_->logFd);
 	cursesActive = 1;
 	static bool registered = atexit(restoreTerminal) == 0;
 	(void)registered;
@@ -324,6 +362,8 @@ bool TerminalFrontend::start(std::string *error)
 
 	impl_->input = new eSocketNotifier(eMainloop::getInstance(), 0, eSocketNotifier::Read);
 	impl_->input->activated.connect(sigc::mem_fun(*impl_, &Impl::readKeys));
+	impl_->typedAhead = new eTimer(eMainloop::getInstance());
+	impl_->typedAhead->timeout.connect(sigc::bind(sigc::mem_fun(*impl_, &Impl::readKeys), 0));
 	if (resizePipe[0] < 0 && pipe2(resizePipe, O_CLOEXEC | O_NONBLOCK) < 0)
 		resizePipe[0] = resizePipe[1] = -1;
 	if (resizePipe[0] >= 0)
@@ -353,8 +393,14 @@ void TerminalFrontend::stop()
 	impl_->input = 0;
 	delete impl_->resized;
 	impl_->resized = 0;
+	delete impl_->typedAhead;
+	impl_->typedAhead = 0;
 	signal(SIGWINCH, SIG_DFL);
 	restoreTerminal();
 	for (int sig : fatalSignals)
 		signal(sig, SIG_DFL);
+	impl_->standardOutputTo(impl_->tty);
+	if (impl_->logFd >= 0)
+		close(impl_->logFd);
+	impl_->logFd = -1;
 }
