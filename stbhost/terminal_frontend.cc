@@ -228,12 +228,15 @@ struct TerminalFrontend::Impl : public SigC::Object
 		while (!handedOver)
 		{
 			// A key typed ahead of a closing window is for the window below
-			// it: it waits until the closing window's loop has returned.
+			// it: it waits, unread, until the closing window's loop has
+			// returned (the timer looks again).
 			if (eMainloop::getInstance()->levelEnding())
 			{
+				input->stop();
 				typedAhead->start(10);
 				return;
 			}
+			input->start();
 			if ((ch = getch()) == ERR)
 				break;
 			KeyAction action = mapTerminalKey(termKeyOf(ch), currentKeyContext());
