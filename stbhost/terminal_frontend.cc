@@ -126,7 +126,6 @@ struct TerminalFrontend::Impl : public SigC::Object
 	// goes to the log (stray output of the plug-ins and of the commands they
 	// start would write into the drawing) except while the player runs.
 	int tty = -1;
-	FILE *ttyOut = 0;
 	int logFd = -1;
 
 	explicit Impl(TerminalFrontend &o) : owner(o) {}
@@ -224,6 +223,9 @@ struct TerminalFrontend::Impl : public SigC::Object
 			restoreTerminal();
 			_exit(0);
 		}
+		// Listening again, after a deferral.
+		if (!handedOver)
+			input->start();
 		int ch;
 		while (!handedOver)
 		{
@@ -236,7 +238,6 @@ struct TerminalFrontend::Impl : public SigC::Object
 				typedAhead->start(10);
 				return;
 			}
-			input->start();
 			if ((ch = getch()) == ERR)
 				break;
 			KeyAction action = mapTerminalKey(termKeyOf(ch), currentKeyContext());
@@ -324,16 +325,16 @@ bool TerminalFrontend::start(std::string *error)
 	if (strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
 		setlocale(LC_CTYPE, "C.UTF-8");
 	impl_->utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+	// Curses keeps this stream for as long as the process lives.
 	impl_->tty = fcntl(1, F_DUPFD_CLOEXEC, 3);
-	impl_->ttyOut = impl_->tty >= 0 ? fdopen(impl_->tty, "w") : 0;
-	if (!impl_->ttyOut || !newterm(0, impl_->ttyOut, stdin))
+	FILE *ttyOut = impl_->tty >= 0 ? fdopen(impl_->tty, "w") : 0;
+	if (!ttyOut || !newterm(0, ttyOut, stdin))
 	{
-		if (impl_->ttyOut)
-			fclose(impl_->ttyOut);
+		if (ttyOut)
+			fclose(ttyOut);
 		else if (impl_->tty >= 0)
 			close(impl_->tty);
 		impl_->tty = -1;
-		impl_->ttyOut = 0;
 		if (error)
 			*error = std::string("cannot use the terminal ") + (getenv("TERM") ? getenv("TERM") : "(TERM unset)");
 		return false;

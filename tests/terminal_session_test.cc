@@ -53,24 +53,28 @@ protected:
 		}
 	}
 
+	// Reads what the host writes within `ms` milliseconds; false once the
+	// terminal has closed.
+	bool readSome(int ms)
+	{
+		struct pollfd p = {terminal, POLLIN, 0};
+		if (poll(&p, 1, ms) <= 0)
+			return true;
+		char buf[4096];
+		ssize_t n = read(terminal, buf, sizeof buf);
+		if (n <= 0)
+			return false;
+		seen.append(buf, n);
+		return true;
+	}
+
 	// Reads the terminal until `text` shows after the last keystroke or
 	// the host ends.
 	bool waitFor(const std::string &text, int seconds = 30)
 	{
-		for (int i = 0; i < seconds * 10; ++i)
-		{
-			if (seen.find(text, mark) != std::string::npos)
-				return true;
-			struct pollfd p = {terminal, POLLIN, 0};
-			if (poll(&p, 1, 100) > 0)
-			{
-				char buf[4096];
-				ssize_t n = read(terminal, buf, sizeof buf);
-				if (n <= 0)
-					return false;
-				seen.append(buf, n);
-			}
-		}
+		for (int i = 0; i < seconds * 10 && seen.find(text, mark) == std::string::npos; ++i)
+			if (!readSome(100))
+				break;
 		return seen.find(text, mark) != std::string::npos;
 	}
 
@@ -80,15 +84,24 @@ protected:
 		ASSERT_EQ(write(terminal, keys.data(), keys.size()), (ssize_t)keys.size());
 	}
 
-	// Reads to the end of the output and returns the host's exit status.
+	// Reads to the end of the output and returns the host's exit status,
+	// or -1 when it has not ended within 30 seconds (it is then killed).
 	int finish()
 	{
-		while (waitFor("\x01never\x01", 1))
-			;
 		int status = 0;
-		waitpid(host, &status, 0);
-		host = -1;
-		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+		for (int i = 0; i < 300; ++i)
+		{
+			if (waitpid(host, &status, WNOHANG) == host)
+			{
+				host = -1;
+				// The rest of its output, up to the terminal's end.
+				for (int j = 0; j < 100 && readSome(10); ++j)
+					;
+				return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+			}
+			readSome(100);  // the host must never block on a full terminal
+		}
+		return -1;  // TearDown kills it
 	}
 };
 
