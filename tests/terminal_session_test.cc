@@ -99,7 +99,10 @@ protected:
 					;
 				return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 			}
-			readSome(100);  // the host must never block on a full terminal
+			// The host must never block on a full terminal; once the terminal
+			// has closed, the host may still take a moment to end.
+			if (!readSome(100))
+				usleep(100000);
 		}
 		return -1;  // TearDown kills it
 	}
