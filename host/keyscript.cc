@@ -98,6 +98,31 @@ void KeyScript::add(const std::string &line)
 		errors_.push_back(why);
 }
 
+bool KeyScript::keysOfLine(const std::string &line, std::vector<int> *keys, std::string *error)
+{
+	KeyScript one;
+	if (line.find_first_of("\r\n") != std::string::npos)
+	{
+		*error = "one key or text per line";
+		return false;
+	}
+	if (!one.parseLine(line, error))
+		return false;
+	if (one.steps_.size() != 1 || (one.steps_[0].kind != "key" && one.steps_[0].kind != "text"))
+	{
+		*error = "expected a key name or text \"...\": " + line;
+		return false;
+	}
+	const Step &st = one.steps_[0];
+	keys->clear();
+	if (st.kind == "key")
+		keys->push_back(st.key);
+	else
+		for (unsigned char c : st.text)
+			keys->push_back(c);
+	return true;
+}
+
 bool KeyScript::parseLine(const std::string &raw, std::string *error)
 {
 	std::string line = trim(raw);

@@ -23,6 +23,10 @@ public:
 	bool parse(const std::string &text, std::string *error);
 	bool load(const std::string &path, std::string *error);
 	void add(const std::string &line);   // one more step, parsed like a line
+	// The keys that one line naming a key or `text "..."` stands for, as
+	// the script would deliver them; false with the reason for anything
+	// else (other steps, several lines, a bad name).
+	static bool keysOfLine(const std::string &line, std::vector<int> *keys, std::string *error);
 
 	// Runs the next step if it is due; returns true if it did something.
 	// onStep for a step comes at the next call (or flushReport), so that it

@@ -130,3 +130,39 @@ TEST_F(KeyScriptTest, WindowThatIgnoresExitIsClosedAfterFiftyTries)
 	EXPECT_EQ(std::vector<std::string>({"script ended with windows open"}), errors);
 	EXPECT_EQ(50u, journalOf({"key EXIT"}).size());
 }
+
+// What a single line sent from outside (the web remote) stands for.
+TEST(KeyScriptLine, GivesTheKeysOfOneKeyOrTextAndRefusesAnythingElse)
+{
+	struct Case { const char *line; bool ok; std::vector<int> keys; };
+	const Case cases[] = {
+		{"OK", true, {HostApp::keyFromName("OK")}},
+		{"  GREEN ", true, {HostApp::keyFromName("GREEN")}},
+		{"7", true, {HostApp::keyFromName("7")}},
+		{"text \"a\\\"b\"", true, {'a', '"', 'b'}},
+		{"text \"\"", true, {}},
+		{"ok", false, {}},
+		{"OK OK", false, {}},
+		{"OK\nEXIT", false, {}},
+		{"wait \"Plugins\"", false, {}},
+		{"screen", false, {}},
+		{"snapshot x.png", false, {}},
+		{"text \"open", false, {}},
+		{"", false, {}},
+		{"# OK", false, {}},
+	};
+	for (const Case &c : cases)
+	{
+		std::vector<int> keys{-5};
+		std::string error;
+		EXPECT_EQ(KeyScript::keysOfLine(c.line, &keys, &error), c.ok) << c.line;
+		if (c.ok)
+		{
+			EXPECT_EQ(keys, c.keys) << c.line;
+		}
+		else
+		{
+			EXPECT_FALSE(error.empty()) << c.line;
+		}
+	}
+}

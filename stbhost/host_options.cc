@@ -3,6 +3,31 @@
 #include <stdlib.h>
 #include <string.h>
 
+namespace
+{
+// What a token may hold: it travels unescaped in the page's address.
+const char *const tokenCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._~-";
+}
+
+bool HostOptions::parseWebAddress(const std::string &text, std::string *error)
+{
+	size_t colon = text.rfind(':');
+	std::string host = colon == std::string::npos ? std::string() : text.substr(0, colon);
+	std::string port = colon == std::string::npos ? text : text.substr(colon + 1);
+	if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+		host = host.substr(1, host.size() - 2);
+	char *end = 0;
+	long v = strtol(port.c_str(), &end, 10);
+	if (port.empty() || *end || v < 0 || v > 65535 || port.find_first_not_of("0123456789") != std::string::npos)
+	{
+		*error = "--web needs ADDR:PORT (or PORT) with a port from 0 to 65535, not '" + text + "'";
+		return false;
+	}
+	webHost = host.empty() ? "127.0.0.1" : host;
+	webPort = (int)v;
+	return true;
+}
+
 bool HostOptions::parse(int argc, char **argv, std::string *error)
 {
 	for (int i = 1; i < argc; ++i)
@@ -53,6 +78,21 @@ bool HostOptions::parse(int argc, char **argv, std::string *error)
 			if (!value(log))
 				return false;
 		}
+		else if (arg == "--web")
+		{
+			if (!value(number) || !parseWebAddress(number, error))
+				return false;
+		}
+		else if (arg == "--web-token")
+		{
+			if (!value(webToken))
+				return false;
+			if (webToken.empty() || webToken.find_first_not_of(tokenCharacters) != std::string::npos)
+			{
+				*error = "--web-token takes letters, digits and . _ ~ - only";
+				return false;
+			}
+		}
 		else if (arg == "--hwtype")
 		{
 			if (!value(number))
@@ -83,6 +123,7 @@ const char *HostOptions::usage()
 {
 	return "usage: stbhost [--keys FILE] [--screens FILE] [--box DIR] [--hwtype N] [--no-lcd]\n"
 	       "               [--lang LANG] [--startup DIR] [--snapshot FILE.png] [--log FILE]\n"
+	       "               [--web ADDR:PORT [--web-token TOKEN]]\n"
 	       "  --keys FILE     run the key script; without it the host runs in the terminal when\n"
 	       "                  stdin is one, else it reads key script lines from stdin\n"
 	       "  --screens FILE  write each step and the screen after it there (default: stdout)\n"
@@ -93,6 +134,10 @@ const char *HostOptions::usage()
 	       "  --startup DIR   load every library of DIR at start-up (default: discwatch)\n"
 	       "  --snapshot FILE write the screen as a PNG after the key script's last step\n"
 	       "                  (in the terminal: each time F12 is pressed)\n"
-	       "  --log FILE      the log while the terminal shows the screen\n"
+	       "  --web ADDR:PORT serve the screen and a remote control to a web browser instead of\n"
+	       "                  the terminal (ADDR defaults to 127.0.0.1, port 0 takes a free one);\n"
+	       "                  the first line on stdout is the address to open, token included\n"
+	       "  --web-token T   the page's access token (default: a new random one each run)\n"
+	       "  --log FILE      the log while the terminal or the web shows the screen\n"
 	       "                  (default: DIR/stbhost.log with --box, else /tmp/stbhost.log)\n";
 }

@@ -13,6 +13,9 @@ struct HostOptions
 	std::string lang;       // catalogue language; empty: the environment's
 	std::string snapshot;   // picture of the screen after the key script (or on F12)
 	std::string log;        // where the log goes while the terminal shows the screen
+	std::string webHost;    // with --web: the address the page is served on
+	int webPort = -1;       // with --web: its port (0: any free one); -1: no web front-end
+	std::string webToken;   // the page's access token; empty: a random one
 	int hwType = 3;
 	bool lcd = true;
 	bool help = false;
@@ -20,6 +23,10 @@ struct HostOptions
 	// Parses argv; false with a message on a bad option.
 	bool parse(int argc, char **argv, std::string *error);
 	static const char *usage();
+
+private:
+	// Takes --web's ADDR:PORT, [ADDR]:PORT or PORT; false with a message.
+	bool parseWebAddress(const std::string &text, std::string *error);
 };
 
 #endif

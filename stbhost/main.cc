@@ -30,6 +30,9 @@
 #ifdef STBHOST_TERMINAL
 #include "terminal_frontend.h"
 #endif
+#ifdef STBHOST_WEB
+#include "web_frontend.h"
+#endif
 
 namespace
 {
@@ -79,6 +82,28 @@ bool savePicture(const Place &place, std::string *error)
 	return false;
 #endif
 }
+
+#ifdef STBHOST_WEB
+// Serves the page; the first line on standard output is its address.
+bool startWeb(WebFrontend &web, const HostOptions &options, std::string *error)
+{
+	WebServer::Settings settings;
+	settings.host = options.webHost;
+	settings.port = options.webPort;
+	settings.token = !options.webToken.empty() ? options.webToken : WebServer::newToken();
+	settings.pageDir = SOURCE_DIR "/web";
+	if (settings.token.empty())
+	{
+		*error = "no random token can be had";
+		return false;
+	}
+	if (!web.start(settings, error))
+		return false;
+	printf("%s\n", web.url().c_str());
+	fflush(stdout);
+	return true;
+}
+#endif
 }
 
 int main(int argc, char **argv)
@@ -97,8 +122,21 @@ int main(int argc, char **argv)
 		return 0;
 	}
 
+	bool web = options.webPort >= 0;
+#ifndef STBHOST_WEB
+	if (web)
+	{
+		fprintf(stderr, "stbhost: built without cpp-httplib, FreeType and libpng, so there is no web front-end\n");
+		return 2;
+	}
+#endif
+	if (web && !options.keys.empty())
+	{
+		fprintf(stderr, "stbhost: --web and --keys exclude each other: the page is the remote control\n");
+		return 2;
+	}
 	// Without a script, a terminal on stdin is the remote control.
-	bool interactive = options.keys.empty() && isatty(0);
+	bool interactive = !web && options.keys.empty() && isatty(0);
 #ifndef STBHOST_TERMINAL
 	if (interactive)
 	{
@@ -111,7 +149,7 @@ int main(int argc, char **argv)
 	// The script, the screen file, the log and the pictures belong to the
 	// caller's world: all are opened before the box hides it.
 	std::string scriptText;
-	if (interactive)
+	if (interactive || web)
 		;
 	else if (!options.keys.empty())
 	{
@@ -141,6 +179,18 @@ int main(int argc, char **argv)
 	Place callerFolder = placeOf(".");
 	callerFolder.name.clear();
 	std::string logFile;
+	if (web && !options.log.empty())
+	{
+		logFile = absolute(options.log);
+		int fd = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+		if (fd < 0)
+		{
+			perror(("stbhost: " + logFile).c_str());
+			return 2;
+		}
+		dup2(fd, 2);
+		close(fd);
+	}
 	if (interactive)
 	{
 		logFile = absolute(!options.log.empty() ? options.log
@@ -200,6 +250,25 @@ int main(int argc, char **argv)
 		place.name = file;
 		return savePicture(place, why);
 	};
+	// F12 in a front-end: the --snapshot file, else stbhost-N.png here.
+	int shot = 0;
+	auto pictureOnRequest = [&] {
+		Place place = picture;
+		if (place.dir < 0)
+		{
+			place.dir = callerFolder.dir;
+			place.name = "stbhost-" + std::to_string(++shot) + ".png";
+		}
+		std::string why;
+		if (savePicture(place, &why))
+			eDebug("[host] picture written: %s", place.name.c_str());
+		else
+			eDebug("[host] cannot write the picture %s: %s", place.name.c_str(), why.c_str());
+	};
+	(void)pictureOnRequest;
+#ifdef STBHOST_WEB
+	WebFrontend webFrontend;
+#endif
 #ifdef STBHOST_TERMINAL
 	TerminalFrontend terminal;
 	if (interactive)
@@ -210,20 +279,19 @@ int main(int argc, char **argv)
 			dprintf(1, "stbhost: %s\n", error.c_str());
 			return 1;
 		}
-		int shot = 0;
-		terminal.onSnapshot = [&] {
-			Place place = picture;
-			if (place.dir < 0)
-			{
-				place.dir = callerFolder.dir;
-				place.name = "stbhost-" + std::to_string(++shot) + ".png";
-			}
-			std::string why;
-			if (savePicture(place, &why))
-				eDebug("[host] picture written: %s", place.name.c_str());
-			else
-				eDebug("[host] cannot write the picture %s: %s", place.name.c_str(), why.c_str());
-		};
+		terminal.onSnapshot = pictureOnRequest;
+	}
+	else
+#endif
+#ifdef STBHOST_WEB
+	if (web)
+	{
+		if (!startWeb(webFrontend, options, &error))
+		{
+			fprintf(stderr, "stbhost: %s\n", error.c_str());
+			return 1;
+		}
+		webFrontend.onSnapshot = pictureOnRequest;
 	}
 	else
 #endif
@@ -236,6 +304,9 @@ int main(int argc, char **argv)
 	eInit::setRunlevel(-1);
 #ifdef STBHOST_TERMINAL
 	terminal.stop();
+#endif
+#ifdef STBHOST_WEB
+	webFrontend.stop();
 #endif
 	if (interactive)
 		dprintf(1, "stbhost: the log is in %s\n", logFile.c_str());

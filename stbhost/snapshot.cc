@@ -6,6 +6,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <vector>
 
 #include <ft2build.h>
@@ -106,7 +107,7 @@ public:
 		p[1] = (unsigned char)((c.g * alpha + p[1] * (255 - alpha)) / 255);
 		p[2] = (unsigned char)((c.b * alpha + p[2] * (255 - alpha)) / 255);
 	}
-	unsigned char *row(int y) { return &pixels_[y * Screen::width * 3]; }
+	std::vector<unsigned char> take() { return std::move(pixels_); }
 
 private:
 	std::vector<unsigned char> pixels_;
@@ -152,11 +153,18 @@ void pngError(png_structp png, png_const_charp message)
 	*static_cast<std::string *>(png_get_error_ptr(png)) = message;
 	png_longjmp(png, 1);
 }
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length)
+{
+	static_cast<std::string *>(png_get_io_ptr(png))->append(reinterpret_cast<const char *>(data), length);
+}
 }
 
-bool writeScreenPng(const Screen &screen, FILE *out, std::string *error)
+bool drawScreen(const Screen &screen, std::vector<unsigned char> *rgb, std::string *error)
 {
-	std::string why;
+	// One FreeType face serves every thread that draws.
+	static std::mutex drawing;
+	std::lock_guard<std::mutex> lock(drawing);
 	if (!font().error.empty())
 	{
 		if (error)
@@ -177,32 +185,56 @@ bool writeScreenPng(const Screen &screen, FILE *out, std::string *error)
 			else
 				drawGlyph(pic, x, y, cell.glyph, paletteColour(fg));
 		}
+	*rgb = pic.take();
+	return true;
+}
 
-	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &why, pngError, 0);
-	png_infop info = png ? png_create_info_struct(png) : 0;
+bool encodePng(const std::vector<unsigned char> &rgb, std::string *png, std::string *error)
+{
+	if (rgb.size() != (size_t)Screen::width * Screen::height * 3)
+	{
+		if (error)
+			*error = "the picture is not 720x576 RGB";
+		return false;
+	}
+	std::string why;
+	png_structp write = png_create_write_struct(PNG_LIBPNG_VER_STRING, &why, pngError, 0);
+	png_infop info = write ? png_create_info_struct(write) : 0;
 	if (!info)
 	{
-		png_destroy_write_struct(&png, 0);
+		png_destroy_write_struct(&write, 0);
 		if (error)
 			*error = "libpng cannot start";
 		return false;
 	}
-	if (setjmp(png_jmpbuf(png)))
+	png->clear();
+	if (setjmp(png_jmpbuf(write)))
 	{
-		png_destroy_write_struct(&png, &info);
+		png_destroy_write_struct(&write, &info);
 		if (error)
-			*error = "cannot write the picture: " + why;
+			*error = "cannot encode the picture: " + why;
 		return false;
 	}
-	png_init_io(png, out);
-	png_set_IHDR(png, info, Screen::width, Screen::height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+	png_set_write_fn(write, png, appendBytes, 0);
+	// Screens are flat colours: the fastest level packs them nearly as well.
+	png_set_compression_level(write, 1);
+	png_set_IHDR(write, info, Screen::width, Screen::height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
 	             PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-	png_write_info(png, info);
+	png_write_info(write, info);
 	for (int y = 0; y < Screen::height; ++y)
-		png_write_row(png, pic.row(y));
-	png_write_end(png, info);
-	png_destroy_write_struct(&png, &info);
-	if (fflush(out) != 0)
+		png_write_row(write, const_cast<unsigned char *>(&rgb[(size_t)y * Screen::width * 3]));
+	png_write_end(write, info);
+	png_destroy_write_struct(&write, &info);
+	return true;
+}
+
+bool writeScreenPng(const Screen &screen, FILE *out, std::string *error)
+{
+	std::vector<unsigned char> rgb;
+	std::string png;
+	if (!drawScreen(screen, &rgb, error) || !encodePng(rgb, &png, error))
+		return false;
+	if (fwrite(png.data(), 1, png.size(), out) != png.size() || fflush(out) != 0)
 	{
 		if (error)
 			*error = std::string("cannot write the picture: ") + strerror(errno);

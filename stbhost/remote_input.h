@@ -1,0 +1,16 @@
+#ifndef STBHOST_REMOTE_INPUT_H
+#define STBHOST_REMOTE_INPUT_H
+
+#include <vector>
+
+// One press that reaches the host from outside its loop (the web page):
+// keys of the remote control, from a key name or a typed text, or keys of
+// the PC keyboard, which the key map (key_map.h) reads in the context of
+// the moment they are delivered, exactly as the terminal does.
+struct RemoteInput
+{
+	std::vector<int> keys;  // host keys (HostApp::deliverKey), or TermKeys
+	bool keyboard = false;  // keys are TermKeys
+};
+
+#endif

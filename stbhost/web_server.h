@@ -1,0 +1,66 @@
+#ifndef STBHOST_WEB_SERVER_H
+#define STBHOST_WEB_SERVER_H
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "picture_feed.h"
+#include "remote_input.h"
+
+// The host's HTTP server (cpp-httplib, on threads of its own):
+//   GET  /                  the page (index.html, remote.css, remote.js)
+//   GET  /screen.png        the latest picture of the TV
+//   GET  /screen.txt        the screen text, as the key scripts see it
+//   GET  /events            server-sent events: "data: VERSION" whenever a
+//                           new picture is published (at most ~25 a second)
+//   GET  /keyboard          JSON: the keyboard's help line and the names
+//                           of the browser keys that are not characters
+//   POST /key               body: one key name (OK, EXIT, UP, ..., 0..9) or
+//                           text "..."; 204 once queued
+//   POST /keyboard          body: a browser key name (browser_keys.h)
+// Every request needs the token, as ?token=... or the header X-Token, else
+// 403; a request from another origin is 403 too. Bodies over 4 KiB are
+// 413, unknown keys 400, a full key queue 429. Nothing here ever waits for
+// the GUI thread: keys go to `keySink`, pictures come from the feed.
+class WebServer
+{
+public:
+	struct Settings
+	{
+		std::string host = "127.0.0.1";
+		int port = 0;          // 0: any free port
+		std::string token;     // required by every request; not empty
+		std::string pageDir;   // where index.html, remote.css, remote.js are
+	};
+
+	// The feed must outlive the server.
+	explicit WebServer(PictureFeed &feed);
+	~WebServer();  // stops
+
+	// Where presses go; false when it cannot take more (answered with 429).
+	// Called on the server's threads.
+	std::function<bool(RemoteInput)> keySink;
+	// The screen text now; called on the server's threads.
+	std::function<std::string()> screenText;
+	// The keyboard's help line shown under the remote.
+	std::string helpLine;
+
+	// Reads the page, binds and starts serving; false with the reason.
+	bool start(const Settings &settings, std::string *error);
+	void stop();
+
+	// The bound port, and the address to open, token included.
+	int port() const;
+	std::string url() const;
+
+	// A fresh random token (32 hex digits); empty when the system has no
+	// randomness to give.
+	static std::string newToken();
+
+private:
+	struct Impl;
+	std::unique_ptr<Impl> impl_;
+};
+
+#endif
