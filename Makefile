@@ -23,6 +23,7 @@ all: build
 
 deps:
 	@sh scripts/deps.sh
+	@sh scripts/npm_deps.sh
 
 $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo

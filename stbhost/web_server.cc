@@ -72,6 +72,8 @@ std::string jsonEscaped(const std::string &s)
 void answer(httplib::Response &res, int status, const std::string &message)
 {
 	res.status = status;
+	// For the log, which sees the body only as sent, perhaps compressed.
+	res.set_header("X-Error", message);
 	res.set_content(message + "\n", "text/plain; charset=utf-8");
 }
 
@@ -108,6 +110,7 @@ struct WebServer::Impl
 			{"index.html", "text/html; charset=utf-8"},
 			{"remote.css", "text/css; charset=utf-8"},
 			{"remote.js", "text/javascript; charset=utf-8"},
+			{"icon.svg", "image/svg+xml"},
 		};
 		for (auto &p : page)
 		{
@@ -241,7 +244,7 @@ struct WebServer::Impl
 	{
 		server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) { return guard(req, res); });
 		server.Get("/", [this](const httplib::Request &, httplib::Response &res) { serveFile("index.html", res); });
-		for (const char *name : {"remote.css", "remote.js"})
+		for (const char *name : {"remote.css", "remote.js", "icon.svg"})
 			server.Get(std::string("/") + name,
 			           [this, name](const httplib::Request &, httplib::Response &res) { serveFile(name, res); });
 		server.Get("/screen.png", [this](const httplib::Request &, httplib::Response &res) { picture(res); });
@@ -288,7 +291,7 @@ struct WebServer::Impl
 			if (req.method == "POST" && res.status == 204)
 				line += " " + shown(req.body);
 			else if (res.status >= 400)
-				line += ": " + shown(trimmed(res.body));
+				line += ": " + res.get_header_value("X-Error");
 			webLog(line);
 		});
 	}

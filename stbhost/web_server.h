@@ -9,7 +9,7 @@
 #include "remote_input.h"
 
 // The host's HTTP server (cpp-httplib, on threads of its own):
-//   GET  /                  the page (index.html, remote.css, remote.js)
+//   GET  /                  the page (index.html, remote.css, remote.js, icon.svg)
 //   GET  /screen.png        the latest picture of the TV
 //   GET  /screen.txt        the screen text, as the key scripts see it
 //   GET  /events            server-sent events: "data: VERSION" whenever a
@@ -31,7 +31,7 @@ public:
 		std::string host = "127.0.0.1";
 		int port = 0;          // 0: any free port
 		std::string token;     // required by every request; not empty
-		std::string pageDir;   // where index.html, remote.css, remote.js are
+		std::string pageDir;   // where the page's files are
 	};
 
 	// The feed must outlive the server.

@@ -1,0 +1,172 @@
+// The web front-end in a real browser: Debian's chromium, headless, driven
+// with puppeteer-core. Started by tests/web_browser_test.cc inside the
+// test's box, on a host program serving the demo box:
+//   node tests/web_browser.js URL PROFILE_DIR SCREENSHOT.png
+// Exits 0 when every check holds; otherwise prints what failed and exits 1.
+'use strict';
+const zlib = require('zlib');
+const puppeteer = require('puppeteer-core');
+
+const [url, profile, screenshotPath] = process.argv.slice(2);
+const token = new URL(url).searchParams.get('token');
+const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
+
+function check(ok, what) {
+  if (!ok) throw new Error(what);
+}
+
+async function screenText() {
+  const response = await fetch(new URL('/screen.txt', url), { headers: { 'X-Token': token } });
+  return response.text();
+}
+
+// Polls the screen text until it holds `text`.
+async function waitForScreen(text, seconds) {
+  const end = Date.now() + seconds * 1000;
+  let last = '';
+  while (Date.now() < end) {
+    last = await screenText();
+    if (last.includes(text)) return last;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  throw new Error(`the screen did not show "${text}" within ${seconds} s; it shows:\n${last}`);
+}
+
+async function pictureVersion() {
+  const response = await fetch(new URL('/screen.png', url), { headers: { 'X-Token': token } });
+  await response.arrayBuffer();
+  return Number(response.headers.get('X-Picture-Version'));
+}
+
+// The version of the latest picture once none newer has come for a second.
+async function settledPictureVersion(seconds) {
+  const end = Date.now() + seconds * 1000;
+  let version = await pictureVersion();
+  while (Date.now() < end) {
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    const now = await pictureVersion();
+    if (now === version) return version;
+    version = now;
+  }
+  throw new Error(`the picture did not settle within ${seconds} s`);
+}
+
+// The number of distinct colours in a screenshot: an 8-bit RGB or RGBA
+// PNG, as chromium writes them, decoded here with zlib.
+function coloursIn(png) {
+  check(png.readUInt32BE(0) === 0x89504e47, 'the screenshot is not a PNG');
+  let offset = 8;
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  const data = [];
+  while (offset < png.length) {
+    const length = png.readUInt32BE(offset);
+    const type = png.toString('latin1', offset + 4, offset + 8);
+    const body = png.subarray(offset + 8, offset + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      check(body[8] === 8 && (body[9] === 2 || body[9] === 6) && body[12] === 0, 'an unexpected kind of PNG');
+      channels = body[9] === 6 ? 4 : 3;
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    offset += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  let previous = Buffer.alloc(stride);
+  const seen = new Set();
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= channels ? line[i - channels] : 0;
+      const b = previous[i];
+      const c = i >= channels ? previous[i - channels] : 0;
+      let add = 0;
+      if (filter === 1) add = a;
+      else if (filter === 2) add = b;
+      else if (filter === 3) add = (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c;
+        const pa = Math.abs(p - a);
+        const pb = Math.abs(p - b);
+        const pc = Math.abs(p - c);
+        add = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      line[i] = (line[i] + add) & 0xff;
+    }
+    for (let x = 0; x < width; x++) {
+      const i = x * channels;
+      seen.add((line[i] << 16) | (line[i + 1] << 8) | line[i + 2]);
+    }
+    previous = line;
+  }
+  return seen.size;
+}
+
+async function main() {
+  const browser = await puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    userDataDir: profile,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--disable-dev-shm-usage'],
+  });
+  try {
+    const page = await browser.newPage();
+    const problems = [];
+    page.on('pageerror', (error) => problems.push('page error: ' + error.message));
+    page.on('console', (message) => {
+      if (message.type() === 'error') problems.push('console: ' + message.text());
+    });
+    await page.setViewport({ width: 1000, height: 1250 });
+    await page.goto(url, { waitUntil: 'load' });
+    await page.waitForFunction(() => document.getElementById('screen').dataset.version, { timeout: 10000 });
+
+    // Into Movora with the remote's OK: the list of the demo box.
+    await waitForScreen('Plugins', 10);
+    await page.click('button[data-key="OK"]');
+    const list = await waitForScreen('Movie List of', 15);
+    for (const row of ['Tiny_Image.iso', 'Tiny_Movie']) check(list.includes(row), `the list lacks ${row}:\n${list}`);
+    check(!list.includes('Holiday_Photos'), 'a folder without VIDEO_TS is listed');
+
+    // GREEN copies the disc in the drive; the console ends with its end line.
+    await page.click('button[data-key="GREEN"]');
+    await waitForScreen('Application finished!', 90);
+
+    // The page shows that picture: once the screen has settled (no new
+    // picture for a second), the page must have loaded the last one.
+    const version = await settledPictureVersion(20);
+    await page.waitForFunction((v) => Number(document.getElementById('screen').dataset.version) >= v,
+      { timeout: 10000 }, version);
+    const shown = await page.$eval('#screen', (img) => {
+      const box = img.getBoundingClientRect();
+      return { natural: [img.naturalWidth, img.naturalHeight], box: [box.width, box.height] };
+    });
+    check(shown.natural[0] === 720 && shown.natural[1] === 576, `the picture is ${shown.natural}, not 720x576`);
+    check(shown.box[0] >= 300 && Math.abs(shown.box[0] / shown.box[1] - 1.25) < 0.02,
+      `the picture is shown at ${shown.box}, not 5:4`);
+
+    await page.screenshot({ path: screenshotPath });
+    const element = await page.$('#screen');
+    const colours = coloursIn(Buffer.from(await element.screenshot()));
+    check(colours >= 4, `the screen in the browser has ${colours} colours: blank`);
+
+    // The keyboard, as in the terminal: Escape leaves the console.
+    await page.keyboard.press('Escape');
+    await waitForScreen('DEMODISC', 20);
+    check(problems.length === 0, problems.join('\n'));
+    console.log(`ok: list, copy and picture (${shown.box[0]}x${shown.box[1]} shown, ${colours} colours)`);
+  } finally {
+    await browser.close();
+  }
+}
+
+main().catch((error) => {
+  console.error('FAILED: ' + error.message);
+  process.exit(1);
+});

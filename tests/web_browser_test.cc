@@ -1,0 +1,38 @@
+// The web front-end in a real browser (tests/web_browser.js): chromium,
+// headless, opens the page of a host program serving the demo box, clicks
+// the remote into Movora, copies the disc with GREEN and checks the
+// picture it shows. Skipped only where chromium cannot be had.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "web_host.h"
+
+TEST_F(BoxTest, WebPageInChromiumDrivesMovoraAndShowsTheScreen)
+{
+	const char *chromium = getenv("CHROMIUM") ? getenv("CHROMIUM") : "/usr/bin/chromium";
+	if (access(chromium, X_OK) != 0)
+		GTEST_SKIP() << chromium << " is missing: no browser to test the page in (sh scripts/deps.sh installs chromium)";
+	ASSERT_EQ(system("command -v node >/dev/null"), 0) << "node is missing (sh scripts/deps.sh installs nodejs)";
+	ASSERT_TRUE(exists(SOURCE_DIR "/node_modules/puppeteer-core"))
+		<< "puppeteer-core is missing: run `npm ci` in the source folder (make build does)";
+#ifndef VOBPLAY_PROGRAM
+	GTEST_SKIP() << "the player stand-in was not built (libdvdread-dev missing), so there is no demo box";
+#endif
+	std::string make = "sh " SOURCE_DIR "/scripts/make_demo_box.sh /tmp/demo " BUILD_DIR " >/tmp/make.log 2>&1";
+	ASSERT_EQ(system(make.c_str()), 0) << readFile("/tmp/make.log");
+
+	WebHost host;
+	std::string error;
+	ASSERT_TRUE(host.start("browser-test", {"--box /tmp/demo"}, &error)) << error;
+	makeDirs("/tmp/home");
+	// The screenshot is kept in the build folder for a person to look at.
+	std::string command = "HOME=/tmp/home TMPDIR=/tmp node " SOURCE_DIR "/tests/web_browser.js '" + host.url() +
+		"' /tmp/chromium-profile " BUILD_DIR "/web_browser_test.png >/tmp/browser.log 2>&1";
+	int status = system(command.c_str());
+	EXPECT_EQ(status, 0) << readFile("/tmp/browser.log") << "\nthe host's log:\n" << host.log();
+	EXPECT_TRUE(exists(BUILD_DIR "/web_browser_test.png"));
+}
