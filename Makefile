@@ -56,8 +56,12 @@ test-ppc: deps
 	JOBS=$(JOBS) sh scripts/ppc/build.sh $(PPC_BUILD)
 	JOBS=$(JOBS) sh scripts/ppc/test.sh $(PPC_BUILD)
 
+# The web front-end's figures (latency, bytes per picture, idle CPU) need
+# chromium: they are left out with a note where it is missing.
 bench: build
 	$(BUILD)/movora_bench
+	@if [ -x /usr/bin/chromium ] && [ -d node_modules/puppeteer-core ]; then node bench/web_latency.js $(BUILD); \
+	else echo "bench/web_latency.js skipped: chromium or node_modules missing (make deps)"; fi
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PPC_BUILD)

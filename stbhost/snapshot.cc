@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include <ft2build.h>
@@ -102,6 +103,9 @@ public:
 	{
 		if (x < 0 || y < 0 || x >= Screen::width || y >= Screen::height || alpha <= 0)
 			return;
+		// Sixteen steps of coverage look the same on a TV and keep a screen
+		// within the 256 colours of a small indexed PNG.
+		alpha = (alpha + 8) / 17 * 17;
 		unsigned char *p = &pixels_[(y * Screen::width + x) * 3];
 		p[0] = (unsigned char)((c.r * alpha + p[0] * (255 - alpha)) / 255);
 		p[1] = (unsigned char)((c.g * alpha + p[1] * (255 - alpha)) / 255);
@@ -154,6 +158,36 @@ void pngError(png_structp png, png_const_charp message)
 	png_longjmp(png, 1);
 }
 
+// The picture as indices into at most 256 colours: a third of the bytes
+// to pack, and a smaller file. False when it has more colours (a film).
+bool toPalette(const std::vector<unsigned char> &rgb, std::vector<png_color> *palette,
+               std::vector<unsigned char> *indexed)
+{
+	std::unordered_map<uint32_t, unsigned char> index;
+	indexed->resize(rgb.size() / 3);
+	uint32_t last = 0xffffffff;
+	unsigned char lastIndex = 0;
+	for (size_t i = 0, p = 0; i < rgb.size(); i += 3, ++p)
+	{
+		uint32_t colour = (uint32_t)rgb[i] << 16 | (uint32_t)rgb[i + 1] << 8 | rgb[i + 2];
+		if (colour != last)
+		{
+			auto found = index.find(colour);
+			if (found == index.end())
+			{
+				if (index.size() == 256)
+					return false;
+				found = index.emplace(colour, (unsigned char)index.size()).first;
+				palette->push_back(png_color{rgb[i], rgb[i + 1], rgb[i + 2]});
+			}
+			last = colour;
+			lastIndex = found->second;
+		}
+		(*indexed)[p] = lastIndex;
+	}
+	return true;
+}
+
 void appendBytes(png_structp png, png_bytep data, png_size_t length)
 {
 	static_cast<std::string *>(png_get_io_ptr(png))->append(reinterpret_cast<const char *>(data), length);
@@ -189,14 +223,13 @@ bool drawScreen(const Screen &screen, std::vector<unsigned char> *rgb, std::stri
 	return true;
 }
 
-bool encodePng(const std::vector<unsigned char> &rgb, std::string *png, std::string *error)
+namespace
 {
-	if (rgb.size() != (size_t)Screen::width * Screen::height * 3)
-	{
-		if (error)
-			*error = "the picture is not 720x576 RGB";
-		return false;
-	}
+// Writes the rows (palette indices when `palette` is not empty, else RGB)
+// as a PNG into `png`.
+bool encodeRows(const unsigned char *rows, const std::vector<png_color> &palette, std::string *png,
+                std::string *error)
+{
 	std::string why;
 	png_structp write = png_create_write_struct(PNG_LIBPNG_VER_STRING, &why, pngError, 0);
 	png_infop info = write ? png_create_info_struct(write) : 0;
@@ -216,16 +249,34 @@ bool encodePng(const std::vector<unsigned char> &rgb, std::string *png, std::str
 		return false;
 	}
 	png_set_write_fn(write, png, appendBytes, 0);
-	// Screens are flat colours: the fastest level packs them nearly as well.
-	png_set_compression_level(write, 1);
-	png_set_IHDR(write, info, Screen::width, Screen::height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+	png_set_IHDR(write, info, Screen::width, Screen::height, 8,
+	             palette.empty() ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
 	             PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+	if (!palette.empty())
+		png_set_PLTE(write, info, palette.data(), (int)palette.size());
 	png_write_info(write, info);
+	size_t stride = (size_t)Screen::width * (palette.empty() ? 3 : 1);
 	for (int y = 0; y < Screen::height; ++y)
-		png_write_row(write, const_cast<unsigned char *>(&rgb[(size_t)y * Screen::width * 3]));
+		png_write_row(write, const_cast<unsigned char *>(rows + y * stride));
 	png_write_end(write, info);
 	png_destroy_write_struct(&write, &info);
 	return true;
+}
+}
+
+bool encodePng(const std::vector<unsigned char> &rgb, std::string *png, std::string *error)
+{
+	if (rgb.size() != (size_t)Screen::width * Screen::height * 3)
+	{
+		if (error)
+			*error = "the picture is not 720x576 RGB";
+		return false;
+	}
+	std::vector<png_color> palette;
+	std::vector<unsigned char> indexed;
+	if (toPalette(rgb, &palette, &indexed))
+		return encodeRows(indexed.data(), palette, png, error);
+	return encodeRows(rgb.data(), {}, png, error);
 }
 
 bool writeScreenPng(const Screen &screen, FILE *out, std::string *error)

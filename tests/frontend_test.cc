@@ -16,6 +16,8 @@
 #include "key_map.h"
 #include "keyscript.h"
 #ifdef STBHOST_PICTURES
+#include <png.h>
+
 #include "snapshot.h"
 #endif
 
@@ -166,6 +168,49 @@ TEST_F(PictureTest, DrawsCellsInTheirColours)
 	EXPECT_EQ(readFile("/tmp/cells2.png"), data) << "the same screen gives the same picture";
 	EXPECT_FALSE(saveScreenPng(screen, AT_FDCWD, "/no/such/folder/x.png", &error));
 	EXPECT_NE(error.find("/no/such/folder/x.png"), std::string::npos) << error;
+#endif
+}
+
+// A screen has few colours and is sent indexed; a film has many and is
+// sent in full colour. Either way the pixels come back exactly.
+TEST_F(PictureTest, EncodesFewColoursIndexedAndManyInFullColourWithoutLoss)
+{
+#ifndef STBHOST_PICTURES
+	GTEST_SKIP() << "built without FreeType and libpng";
+#else
+	Screen screen;
+	screen.at(3, 2).glyph = "M";
+	screen.at(4, 2).glyph = "ä";
+	screen.at(5, 2).bg = Colour::Highlight;
+	std::vector<unsigned char> drawn, film(Screen::width * Screen::height * 3);
+	std::string error;
+	ASSERT_TRUE(drawScreen(screen, &drawn, &error)) << error;
+	for (int y = 0; y < Screen::height; ++y)
+		for (int x = 0; x < Screen::width; ++x)
+		{
+			unsigned char *p = &film[(y * Screen::width + x) * 3];
+			p[0] = (unsigned char)x;
+			p[1] = (unsigned char)y;
+			p[2] = (unsigned char)(x ^ y);
+		}
+	struct Case { const char *what; const std::vector<unsigned char> &rgb; int colourType; };
+	for (const Case &c : {Case{"screen", drawn, PNG_COLOR_TYPE_PALETTE}, Case{"film", film, PNG_COLOR_TYPE_RGB}})
+	{
+		std::string png;
+		ASSERT_TRUE(encodePng(c.rgb, &png, &error)) << error;
+		ASSERT_GT(png.size(), 25u);
+		EXPECT_EQ((unsigned char)png[25], c.colourType) << c.what;
+		png_image image{};
+		image.version = PNG_IMAGE_VERSION;
+		ASSERT_TRUE(png_image_begin_read_from_memory(&image, png.data(), png.size())) << c.what;
+		image.format = PNG_FORMAT_RGB;
+		std::vector<unsigned char> back(PNG_IMAGE_SIZE(image));
+		ASSERT_TRUE(png_image_finish_read(&image, 0, back.data(), 0, 0)) << c.what;
+		EXPECT_EQ(image.width, (unsigned)Screen::width);
+		EXPECT_TRUE(back == c.rgb) << c.what << ": the pixels changed";
+	}
+	std::string wrongSize;
+	EXPECT_FALSE(encodePng(std::vector<unsigned char>(10), &wrongSize, &error)) << "not 720x576";
 #endif
 }
 
