@@ -3,7 +3,8 @@
 # The demo box is made once in ./box (BOX=DIR for another folder) and kept
 # between runs; `make demo-box` makes it anew. In a terminal the host runs
 # interactively; with --keys FILE it runs that key script headless and
-# prints the screen after every step. Without a terminal and without
+# prints the screen after every step; with --web ADDR:PORT it serves the
+# screen and a remote control to a browser (the address to open comes first). Without a terminal and without
 # --keys it runs a short demo script: open Movora, leave it and the menu.
 set -e
 BUILD=${1:-build}
@@ -13,7 +14,7 @@ if [ ! -f "$BOX/var/etc/stbhost.conf" ]; then
 	sh "$(dirname "$0")/make_demo_box.sh" "$BOX" "$BUILD"
 fi
 case " $* " in
-*" --keys "*)
+*" --keys "* | *" --web "*)
 	exec "$BUILD/stbhost" --box "$BOX" "$@"
 	;;
 esac
