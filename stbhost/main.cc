@@ -178,25 +178,19 @@ int main(int argc, char **argv)
 	}
 	Place callerFolder = placeOf(".");
 	callerFolder.name.clear();
+	// The terminal needs its log apart; the web front-end only when asked.
 	std::string logFile;
-	if (web && !options.log.empty())
-	{
-		logFile = absolute(options.log);
-		int fd = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-		if (fd < 0)
-		{
-			perror(("stbhost: " + logFile).c_str());
-			return 2;
-		}
-		dup2(fd, 2);
-		close(fd);
-	}
 	if (interactive)
 	{
 		logFile = absolute(!options.log.empty() ? options.log
 		                   : !options.box.empty() ? options.box + "/stbhost.log" : "/tmp/stbhost.log");
 		if (!options.box.empty())
 			mkdir(absolute(options.box).c_str(), 0755);
+	}
+	else if (web && !options.log.empty())
+		logFile = absolute(options.log);
+	if (!logFile.empty())
+	{
 		int fd = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 		if (fd < 0)
 		{
