@@ -125,7 +125,25 @@ TEST_F(ConfigTest, WidgetsFollowTheLayoutAndShowTheSettings)
 		ASSERT_NE(row, nullptr);
 		EXPECT_EQ(row->getText(), rows[i][0]);
 		EXPECT_EQ(row->getHelpText(), rows[i][1]);
-		EXPECT_EQ(*static_cast<eString *>(row->getKey()), rows[i][1]);
+	}
+}
+
+TEST_F(ConfigTest, TheSpeedListOpensOnTheStoredSpeed)
+{
+	const struct { const char *stored, *current; } cases[] = {
+		{"8", " 8x"}, {"12", " 12x"}, {"1", " 1x"}, {"0", " max"},
+		// Not one of the choices: the first row.
+		{"3", " max"}, {"", " max"}, {"8x", " max"},
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.stored);
+		speed = c.stored;
+		movora_Config window;
+		auto *list = dynamic_cast<eListBox<eListBoxEntryText> *>(window.getChildren()[7]);
+		ASSERT_NE(list, nullptr);
+		ASSERT_NE(list->getCurrent(), nullptr);
+		EXPECT_EQ(list->getCurrent()->getText(), c.current);
 	}
 }
 
@@ -140,7 +158,7 @@ TEST_F(ConfigTest, OpensWithTheCurrentSettings)
 
 TEST_F(ConfigTest, SaveStoresAllSixKeysInOrderAndFlushes)
 {
-	// The speed list is not placed on the stored "8": the current row is saved.
+	// The list was never touched: the stored "8" is saved again.
 	RunResult r = runConfig({"RED", "wait \"Movora 0.51\"", "EXIT"});
 	EXPECT_FALSE(r.scriptFailed);
 	int from = configShown();
@@ -150,7 +168,7 @@ TEST_F(ConfigTest, SaveStoresAllSixKeysInOrderAndFlushes)
 		"debug [movora] saved binpath   = /hdd/tools",
 		"debug [movora] saved vplypath  = /var/dvd",
 		"debug [movora] saved dvddev    = /dev/cdroms/cdrom0",
-		"debug [movora] saved speed     = 0",
+		"debug [movora] saved speed     = 8",
 	}));
 	std::vector<std::string> store = linesStarting("store ", from);
 	store.resize(std::min<size_t>(store.size(), 7));
@@ -159,7 +177,7 @@ TEST_F(ConfigTest, SaveStoresAllSixKeysInOrderAndFlushes)
 		"store set /movora/bin/vobplaypath=/var/dvd",
 		"store set /movora/bin/burnpath=/hdd/tools",
 		"store set /movora/dvd/device=/dev/cdroms/cdrom0",
-		"store set /movora/settings/speed=0",
+		"store set /movora/settings/speed=8",
 		"store set /movora/settings/fly=1 (int)",
 		"store flush",
 	}));
@@ -191,10 +209,13 @@ TEST_P(ConfigSpeedTest, ChosenRowIsStoredAsItsValue)
 	EXPECT_EQ(speed, GetParam().stored);
 }
 
+// The list starts on the stored " 8x".
 INSTANTIATE_TEST_SUITE_P(Rows, ConfigSpeedTest, ::testing::Values(
-	SpeedCase{{"RIGHT", "LEFT"}, "0"},                                      // " max"
-	SpeedCase{{"RIGHT", "RIGHT", "RIGHT", "RIGHT"}, "2"},                   // " 2x"
-	SpeedCase{{"RIGHT", "RIGHT", "RIGHT", "RIGHT", "RIGHT", "RIGHT", "RIGHT"}, "1"}));  // stops at " 1x"
+	SpeedCase{{"LEFT", "LEFT"}, "0"},                                       // " max"
+	SpeedCase{{"LEFT", "LEFT", "LEFT", "LEFT"}, "0"},                       // stops at " max"
+	SpeedCase{{"LEFT"}, "12"},                                              // " 12x"
+	SpeedCase{{"RIGHT", "RIGHT"}, "2"},                                     // " 2x"
+	SpeedCase{{"RIGHT", "RIGHT", "RIGHT", "RIGHT", "RIGHT"}, "1"}));        // stops at " 1x"
 
 TEST_F(ConfigTest, ExitSavesNothing)
 {
