@@ -101,7 +101,8 @@ TEST_F(DiscWatchTest, UnregistersBelowRunlevel47AndRegistersAgainAtIt)
 	EXPECT_EQ(listing.refs.size(), 1u);
 }
 
-// Registration refused: eFatal names the id and the handler carries on.
+// Registration refused: eFatal names the id, the handler carries on, and
+// at shut-down it leaves the id to its holder.
 TEST_F(DiscWatchTest, RefusedRegistrationIsFatalButTheHandlerStillListsFiles)
 {
 	eInit::setRunlevel(46);
@@ -116,9 +117,12 @@ TEST_F(DiscWatchTest, RefusedRegistrationIsFatalButTheHandlerStillListsFiles)
 	eServiceFileHandler::Listing listing;
 	eServiceFileHandler::getInstance()->fileFound(&listing, "/hdd/film.iso");
 	EXPECT_EQ(listing.refs.size(), 1u);
-	// Its destructor gives up the id, whoever holds it.
+	// Its destructor leaves the id to the handler that holds it.
+	from = (int)journal().size();
 	eInit::setRunlevel(46);
-	EXPECT_EQ(handler(), nullptr);
+	EXPECT_EQ(handler(), &squatter);
+	EXPECT_EQ(journalIndex("service unregister", from), -1);
+	EXPECT_EQ(eServiceInterface::getInstance()->unregisterHandler(kType), 0);
 }
 
 struct FileCase
