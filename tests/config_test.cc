@@ -45,15 +45,6 @@ protected:
 		return runMovora(all);
 	}
 
-	// The journal lines that start with `prefix`, from index `from` on.
-	std::vector<std::string> linesStarting(const std::string &prefix, int from = 0)
-	{
-		std::vector<std::string> out, all = journal();
-		for (size_t i = from; i < all.size(); i++)
-			if (all[i].compare(0, prefix.size(), prefix) == 0)
-				out.push_back(all[i]);
-		return out;
-	}
 
 	// Index of the configuration window's first showing.
 	int configShown() { return journalIndex("show \"Movora 0.51\"", journalIndex("key BLUE")); }
@@ -163,14 +154,14 @@ TEST_F(ConfigTest, SaveStoresAllSixKeysInOrderAndFlushes)
 	EXPECT_FALSE(r.scriptFailed);
 	int from = configShown();
 	ASSERT_GE(from, 0);
-	EXPECT_EQ(linesStarting("debug [movora] saved", from), (std::vector<std::string>{
+	EXPECT_EQ(linesStarting(journal(), {"debug [movora] saved"}, from), (std::vector<std::string>{
 		"debug [movora] saved moviepath = /hdd/films",
 		"debug [movora] saved binpath   = /hdd/tools",
 		"debug [movora] saved vplypath  = /var/dvd",
 		"debug [movora] saved dvddev    = /dev/cdroms/cdrom0",
 		"debug [movora] saved speed     = 8",
 	}));
-	std::vector<std::string> store = linesStarting("store ", from);
+	std::vector<std::string> store = linesStarting(journal(), {"store "}, from);
 	store.resize(std::min<size_t>(store.size(), 7));
 	EXPECT_EQ(store, (std::vector<std::string>{
 		"store set /movora/settings/moviepath=/hdd/films",
