@@ -63,7 +63,7 @@ void movora_View::burn()
 		eString text;
 		text.sprintf("Sorry! Cannot burn from %s directly to dvd!!\nCopy DVD to HDD first, choose folder and then select BurnDVD!!",
 		             dvd_dev.c_str());
-		showMessage(_(text.c_str()), _("Burn DVD copy error..."), 1);
+		showMessage(_(text.c_str()), _("Burn DVD copy error..."), eMessageBox::btOK);
 	}
 	else
 	{
@@ -74,7 +74,7 @@ void movora_View::burn()
 		{
 			eString text;
 			text.sprintf("No DVD/CD drive found in %s !!!!", dvd_dev.c_str());
-			showMessage(_(text.c_str()), _("No DVD/CD Drive found..."), 1);
+			showMessage(_(text.c_str()), _("No DVD/CD Drive found..."), eMessageBox::btOK);
 		}
 		else if (CheckBin(mkisofs) == 1 && CheckBin(growisofs) == 1)
 		{

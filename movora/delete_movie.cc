@@ -24,7 +24,7 @@ void movora_View::delete_movie()
 	// The drive row names the device node, which is never a title.
 	if (rowKind(*row) == RowKind::Drive)
 	{
-		showMessage(_("The drive cannot be deleted."), _("Movora 0.51"), 1);
+		showMessage(_("The drive cannot be deleted."), _("Movora 0.51"), eMessageBox::btOK);
 		return;
 	}
 

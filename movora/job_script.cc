@@ -76,6 +76,6 @@ bool writeJobScript(const char *path, const std::vector<eString> &lines)
 
 	eString text;
 	text.sprintf("Could not write the job script %s: %s", path, strerror(error));
-	showMessage(_(text.c_str()), _("Movora 0.51"), 0x81);
+	showMessage(_(text.c_str()), _("Movora 0.51"), eMessageBox::btOK | eMessageBox::iconError);
 	return false;
 }

@@ -137,7 +137,7 @@ void movora_Config::showExtras()
 	{
 		eString text;
 		text.sprintf("No DVD/CD drive found in %s !!!!", dvd_dev.c_str());
-		showMessage(_(text.c_str()), _("No DVD/CD Drive found..."), 1);
+		showMessage(_(text.c_str()), _("No DVD/CD Drive found..."), eMessageBox::btOK);
 	}
 	else
 	{
