@@ -45,7 +45,7 @@ bool writeJobScript(const char *path, const std::vector<eString> &lines)
 		{
 			errno = 0;
 			// Made executable on the file itself, before it is in place: a
-			// "chmod" through system() would hang the job on a status that is
+			// "chmod" through system() would tie the job to a status that is
 			// -1 on any host that ignores SIGCHLD.
 			bool written = writeAll(file, lines) && fchmod(fd, 0777) == 0;
 			if (!written)
