@@ -13,4 +13,12 @@ struct RemoteInput
 	bool keyboard = false;  // keys are TermKeys
 };
 
+// What became of a press handed to a key sink.
+enum class PressResult
+{
+	Taken,  // it will be delivered
+	Full,   // too many presses wait: try again later
+	Busy,   // nothing can take it now (a player holds the remote control)
+};
+
 #endif

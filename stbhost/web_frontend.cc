@@ -1,7 +1,9 @@
 #include "web_frontend.h"
 
+#include <atomic>
 #include <mutex>
 
+#include "devices.h"
 #include "edebug.h"
 #include "hostapp.h"
 #include "key_map.h"
@@ -15,9 +17,10 @@ struct WebFrontend::Impl
 	std::mutex screenMutex;
 	Screen screen;         // the last one the GUI thread handed over
 	std::string text;      // its text, as the key scripts see it
-	std::mutex hooksMutex;  // guards the two replaceable hooks below
-	PictureFeed::Source source;
-	std::function<bool(RemoteInput)> sink;
+	std::atomic<bool> playerHolds{false};
+	std::mutex playerMutex;  // guards the player's two hooks
+	PictureFeed::Source playerPicture;
+	std::function<PressResult(RemoteInput)> playerKeys;
 	PictureFeed feed;
 	WebServer server;
 	bool running = false;
@@ -26,34 +29,44 @@ struct WebFrontend::Impl
 		: owner(o), feed([this](std::vector<unsigned char> *rgb, std::string *error) { return picture(rgb, error); }),
 		  server(feed)
 	{
-		source = [this](std::vector<unsigned char> *rgb, std::string *error) {
-			Screen copy;
-			{
-				std::lock_guard<std::mutex> lock(screenMutex);
-				copy = screen;
-			}
-			return drawScreen(copy, rgb, error);
-		};
 	}
 
+	// The feed's thread: the player's picture while it holds the frame
+	// buffer, else the GUI's.
 	bool picture(std::vector<unsigned char> *rgb, std::string *error)
 	{
-		PictureFeed::Source now;
+		if (playerHolds)
 		{
-			std::lock_guard<std::mutex> lock(hooksMutex);
-			now = source;
+			PictureFeed::Source source;
+			{
+				std::lock_guard<std::mutex> lock(playerMutex);
+				source = playerPicture;
+			}
+			if (source)
+				return source(rgb, error);
 		}
-		return now(rgb, error);
+		Screen copy;
+		{
+			std::lock_guard<std::mutex> lock(screenMutex);
+			copy = screen;
+		}
+		return drawScreen(copy, rgb, error);
 	}
 
-	bool press(RemoteInput input)
+	// The server's threads: to the player while it holds the remote
+	// control, else into the GUI thread's queue.
+	PressResult press(RemoteInput input)
 	{
-		std::function<bool(RemoteInput)> now;
+		if (playerHolds)
 		{
-			std::lock_guard<std::mutex> lock(hooksMutex);
-			now = sink;
+			std::function<PressResult(RemoteInput)> sink;
+			{
+				std::lock_guard<std::mutex> lock(playerMutex);
+				sink = playerKeys;
+			}
+			return sink ? sink(std::move(input)) : PressResult::Busy;
 		}
-		return now(std::move(input));
+		return keys.push(std::move(input)) ? PressResult::Taken : PressResult::Full;
 	}
 
 	// GUI thread, after every redraw.
@@ -64,6 +77,15 @@ struct WebFrontend::Impl
 			screen = s;
 			text = s.text();
 		}
+		feed.changed();
+	}
+
+	// GUI thread: a plug-in hands the screen and the remote control to a
+	// player, or takes them back.
+	void handOver(bool locked)
+	{
+		playerHolds = locked;
+		eDebug("[web] the %s holds the screen and the remote control", locked ? "player" : "GUI");
 		feed.changed();
 	}
 
@@ -97,7 +119,6 @@ struct WebFrontend::Impl
 WebFrontend::WebFrontend() : impl_(new Impl(*this))
 {
 	impl_->keys.deliver = [this](const RemoteInput &input) { impl_->deliver(input); };
-	impl_->sink = [this](RemoteInput input) { return queueForGui(std::move(input)); };
 	impl_->server.keySink = [this](RemoteInput input) { return impl_->press(std::move(input)); };
 	impl_->server.screenText = [this] {
 		std::lock_guard<std::mutex> lock(impl_->screenMutex);
@@ -126,6 +147,7 @@ bool WebFrontend::start(const WebServer::Settings &settings, std::string *error)
 		return false;
 	}
 	host->onRedraw = [this](const Screen &screen) { impl_->redrawn(screen); };
+	fbClass::onLockChange = [this](bool locked) { impl_->handOver(locked); };
 	host->invalidate();
 	impl_->running = true;
 	eDebug("[web] the page is served on port %d", impl_->server.port());
@@ -138,6 +160,7 @@ void WebFrontend::stop()
 		return;
 	impl_->running = false;
 	HostApp::getInstance()->onRedraw = nullptr;
+	fbClass::onLockChange = nullptr;
 	impl_->server.stop();
 	impl_->feed.stop();
 	impl_->keys.stop();
@@ -153,24 +176,19 @@ int WebFrontend::port() const
 	return impl_->server.port();
 }
 
-void WebFrontend::setPictureSource(PictureFeed::Source source)
+void WebFrontend::setPlayerPictureSource(PictureFeed::Source source)
 {
-	std::lock_guard<std::mutex> lock(impl_->hooksMutex);
-	impl_->source = std::move(source);
+	std::lock_guard<std::mutex> lock(impl_->playerMutex);
+	impl_->playerPicture = std::move(source);
+}
+
+void WebFrontend::setPlayerKeySink(std::function<PressResult(RemoteInput)> sink)
+{
+	std::lock_guard<std::mutex> lock(impl_->playerMutex);
+	impl_->playerKeys = std::move(sink);
 }
 
 void WebFrontend::pictureChanged()
 {
 	impl_->feed.changed();
-}
-
-void WebFrontend::setKeySink(std::function<bool(RemoteInput)> sink)
-{
-	std::lock_guard<std::mutex> lock(impl_->hooksMutex);
-	impl_->sink = std::move(sink);
-}
-
-bool WebFrontend::queueForGui(RemoteInput input)
-{
-	return impl_->keys.push(std::move(input));
 }

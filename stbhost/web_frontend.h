@@ -13,9 +13,8 @@
 // through the key queue into the GUI thread: remote keys to
 // HostApp::deliverKey, keyboard keys through the terminal's key map.
 //
-// The picture source and the key sink are replaceable, so that a player
-// holding the frame buffer and the remote control can be shown and driven
-// from the page while the GUI thread waits for it.
+// While a player holds the frame buffer and the remote control, the
+// picture and the presses are the player's (see setPlayerPictureSource).
 class WebFrontend
 {
 public:
@@ -33,16 +32,15 @@ public:
 	// Called on the GUI thread when the keyboard asks for a picture (F12).
 	std::function<void()> onSnapshot;
 
-	// Gives the picture the page shows (720x576 RGB); called on the feed's
-	// thread. The default draws the last screen the GUI thread handed over.
-	void setPictureSource(PictureFeed::Source source);
+	// While a player holds the frame buffer (fbClass is locked) the GUI
+	// thread waits for it: the page's picture and presses then go to these
+	// instead (the picture source is called on the feed's thread, the sink
+	// on the server's threads). Unset, the page keeps the GUI's last
+	// picture and its presses are refused as Busy.
+	void setPlayerPictureSource(PictureFeed::Source source);
+	void setPlayerKeySink(std::function<PressResult(RemoteInput)> sink);
 	// Tells the feed the picture may have changed (any thread).
 	void pictureChanged();
-	// Where the page's presses go; called on the server's threads. The
-	// default queues them for the GUI thread.
-	void setKeySink(std::function<bool(RemoteInput)> sink);
-	// The default sink: queue for the GUI thread; false when full.
-	bool queueForGui(RemoteInput input);
 
 private:
 	struct Impl;

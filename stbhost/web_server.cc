@@ -232,12 +232,12 @@ struct WebServer::Impl
 			                            "YELLOW, BLUE, 0 to 9) or text \"...\", not: " + shown(body));
 			return;
 		}
-		if (!owner.keySink || !owner.keySink(std::move(input)))
+		switch (owner.keySink ? owner.keySink(std::move(input)) : PressResult::Busy)
 		{
-			answer(res, 429, "too many keys are waiting for the receiver; try again");
-			return;
+		case PressResult::Taken: res.status = 204; break;
+		case PressResult::Full: answer(res, 429, "too many keys are waiting for the receiver; try again"); break;
+		case PressResult::Busy: answer(res, 409, "the player holds the remote control; the key was not pressed"); break;
 		}
-		res.status = 204;
 	}
 
 	void routes()

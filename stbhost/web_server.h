@@ -21,7 +21,8 @@
 //   POST /keyboard          body: a browser key name (browser_keys.h)
 // Every request needs the token, as ?token=... or the header X-Token, else
 // 403; a request from another origin is 403 too. Bodies over 4 KiB are
-// 413, unknown keys 400, a full key queue 429. Nothing here ever waits for
+// 413, unknown keys 400, a full key queue 429, a press nothing can take
+// now (a player holds the remote control) 409. Nothing here ever waits for
 // the GUI thread: keys go to `keySink`, pictures come from the feed.
 class WebServer
 {
@@ -38,9 +39,9 @@ public:
 	explicit WebServer(PictureFeed &feed);
 	~WebServer();  // stops
 
-	// Where presses go; false when it cannot take more (answered with 429).
-	// Called on the server's threads.
-	std::function<bool(RemoteInput)> keySink;
+	// Where presses go; Full is answered with 429, Busy with 409. Called
+	// on the server's threads.
+	std::function<PressResult(RemoteInput)> keySink;
 	// The screen text now; called on the server's threads.
 	std::function<std::string()> screenText;
 	// The keyboard's help line shown under the remote.

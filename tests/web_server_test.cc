@@ -258,3 +258,52 @@ TEST_F(WebServerTest, TheLiveStreamAnnouncesANewPictureAfterAPress)
 	EXPECT_GE(atol(after->get_header_value("X-Picture-Version").c_str()), announced);
 	EXPECT_NE(after->body, before->body);
 }
+
+// While the player holds the screen and the remote control, the GUI thread
+// waits for it: a press from the page is refused, not kept for the window
+// that comes back after the film.
+TEST_F(BoxTest, PressesAreRefusedWhileThePlayerHoldsTheRemoteControl)
+{
+	const std::string box = "/tmp/webbox";
+	makeDvdFolder(box + "/hdd/dvd/Film");
+	// The player plays until the test releases it.
+	writeFile(box + "/var/dvd/vobplay",
+	          "#!/bin/sh\nfor i in $(seq 200); do [ -e /hdd/release ] && exit 0; sleep 0.05; done\n", 0755);
+	writeFile(box + "/var/etc/stbhost.conf",
+	          "s:/movora/bin/vobplaypath=/var/dvd\ns:/movora/settings/moviepath=/hdd/dvd\n");
+	WebHost host;
+	std::string error;
+	ASSERT_TRUE(host.start(kToken, {"--box " + box}, &error)) << error;
+	httplib::Headers token = {{"X-Token", kToken}};
+	auto press = [&](const char *key) { return host.client().Post("/key", token, key, "text/plain"); };
+	auto logShows = [&](const std::string &text) {
+		for (int i = 0; i < 200 && host.log().find(text) == std::string::npos; ++i)
+			usleep(50000);
+		return host.log().find(text) != std::string::npos;
+	};
+
+	ASSERT_TRUE(host.waitForScreen("Plugins", 10)) << host.log();
+	ASSERT_EQ(press("OK")->status, 204);
+	ASSERT_TRUE(host.waitForScreen("Film", 10)) << host.log();
+	ASSERT_EQ(press("DOWN")->status, 204);
+	ASSERT_TRUE(host.waitForScreen(">Film", 10));
+	ASSERT_EQ(press("OK")->status, 204);
+	ASSERT_TRUE(logShows("[web] the player holds")) << host.log();
+
+	auto refused = press("EXIT");
+	ASSERT_TRUE(refused);
+	EXPECT_EQ(refused->status, 409);
+	EXPECT_NE(refused->body.find("player"), std::string::npos) << refused->body;
+
+	writeFile(box + "/hdd/release", "");
+	ASSERT_TRUE(logShows("[web] the GUI holds")) << host.log();
+	// Had the refused EXIT been kept, it would close Movora now.
+	usleep(500000);
+	std::string screen;
+	EXPECT_TRUE(host.waitForScreen("Movie List of", 1, &screen)) << "the refused EXIT was pressed:\n" << screen;
+	// EXIT leaves Movora, EXIT the menu: the host ends well.
+	int code = -1;
+	for (int i = 0; i < 3 && (code = host.wait(0.5)) < 0; ++i)
+		press("EXIT");
+	EXPECT_EQ(code < 0 ? host.wait(5) : code, 0) << host.log();
+}
