@@ -66,6 +66,7 @@
           body,
         });
         if (!response.ok) say((await response.text()).trim(), true);
+        else if (status.classList.contains('trouble') && events.readyState === EventSource.OPEN) say('Live');
       } catch (error) {
         say('The key did not reach the receiver.', true);
       }
