@@ -214,3 +214,11 @@ void eWindow::willHide()
 	if (!getParent() && application())
 		application()->windowHidden(this);
 }
+
+int runModal(eWindow &window)
+{
+	window.show();
+	int result = window.exec();
+	window.hide();
+	return result;
+}

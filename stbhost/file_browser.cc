@@ -97,9 +97,7 @@ void runFileBrowser(const std::string &folder)
 	while (true)
 	{
 		FileBrowserWindow window(current);
-		window.show();
-		window.exec();
-		window.hide();
+		runModal(window);
 		if (window.enter.empty())
 			return;
 		current = window.enter;

@@ -36,9 +36,7 @@ private:
 		{
 			eFatal("cannot start %s: %s", movoraLibrary_.c_str(), dlerror());
 			eMessageBox box("The plug-in cannot be loaded.", "Plugins", eMessageBox::btOK | eMessageBox::iconError);
-			box.show();
-			box.exec();
-			box.hide();
+			runModal(box);
 			return;
 		}
 		hide();
@@ -61,7 +59,5 @@ private:
 void runPluginMenu(const std::string &movoraLibrary)
 {
 	PluginMenu menu(movoraLibrary);
-	menu.show();
-	menu.exec();
-	menu.hide();
+	runModal(menu);
 }
