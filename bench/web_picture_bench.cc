@@ -29,11 +29,11 @@ Screen sampleScreen(bool busy)
 void drawAndEncode(benchmark::State &state, bool busy)
 {
 	Screen screen = sampleScreen(busy);
-	std::vector<unsigned char> rgb;
+	std::vector<uint32_t> pixels;
 	std::string png, error;
 	for (auto _ : state)
 	{
-		if (!drawScreen(screen, &rgb, &error) || !encodePng(rgb, &png, &error))
+		if (!drawScreenPicture(screen, pixels, &error) || !encodePicturePng(pixels, &png, &error))
 		{
 			state.SkipWithError(error.c_str());
 			return;

@@ -67,7 +67,7 @@ bool PictureFeed::stopped() const
 void PictureFeed::run()
 {
 	using Clock = std::chrono::steady_clock;
-	std::vector<unsigned char> last, rgb;
+	std::vector<uint32_t> last, pixels;
 	Clock::time_point lastLook = Clock::now() - interval_;
 	std::string failed;
 	for (;;)
@@ -83,7 +83,7 @@ void PictureFeed::run()
 		}
 		lastLook = Clock::now();
 		std::string error;
-		if (!source_(&rgb, &error))
+		if (!source_(pixels, &error))
 		{
 			// Said once per cause, not at every change.
 			if (error != failed)
@@ -92,15 +92,15 @@ void PictureFeed::run()
 			continue;
 		}
 		failed.clear();
-		if (rgb == last)
+		if (pixels == last)
 			continue;
 		auto png = std::make_shared<std::string>();
-		if (!encodePng(rgb, png.get(), &error))
+		if (!encodePicturePng(pixels, png.get(), &error))
 		{
 			fprintf(stderr, "[stbhost] [web] cannot encode the picture: %s\n", error.c_str());
 			continue;
 		}
-		last.swap(rgb);
+		last.swap(pixels);
 		{
 			std::lock_guard<std::mutex> lock(mutex_);
 			frame_.version++;

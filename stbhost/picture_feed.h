@@ -19,9 +19,9 @@
 class PictureFeed
 {
 public:
-	// Fills 720x576 RGB pixels (see snapshot.h); false with the reason.
-	// Called on the feed's thread only.
-	using Source = std::function<bool(std::vector<unsigned char> *rgb, std::string *error)>;
+	// Fills a 720x576 picture (0xRRGGBB, see snapshot.h); false with the
+	// reason. Called on the feed's thread only.
+	using Source = std::function<bool(std::vector<uint32_t> &pixels, std::string *error)>;
 
 	struct Frame
 	{

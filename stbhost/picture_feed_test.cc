@@ -18,9 +18,9 @@ struct GreySource
 	std::atomic<int> asked{0};
 	PictureFeed::Source source()
 	{
-		return [this](std::vector<unsigned char> *rgb, std::string *) {
+		return [this](std::vector<uint32_t> &pixels, std::string *) {
 			++asked;
-			rgb->assign((size_t)Screen::width * Screen::height * 3, (unsigned char)level.load());
+			pixels.assign((size_t)Screen::width * Screen::height, (uint32_t)level.load() * 0x010101);
 			return true;
 		};
 	}

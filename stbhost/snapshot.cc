@@ -87,10 +87,14 @@ unsigned long codePoint(const std::string &s)
 	return cp;
 }
 
-class Picture
+// The screen drawn into pixels, 0xRRGGBB.
+class Canvas
 {
 public:
-	Picture() : pixels_(Screen::width * Screen::height * 3) {}
+	explicit Canvas(std::vector<uint32_t> &pixels) : pixels_(pixels)
+	{
+		pixels_.assign((size_t)Screen::width * Screen::height, 0);
+	}
 
 	void fill(int x, int y, int w, int h, Rgb c)
 	{
@@ -106,20 +110,18 @@ public:
 		// Sixteen steps of coverage look the same on a TV and keep a screen
 		// within the 256 colours of a small indexed PNG.
 		alpha = (alpha + 8) / 17 * 17;
-		unsigned char *p = &pixels_[(y * Screen::width + x) * 3];
-		p[0] = (unsigned char)((c.r * alpha + p[0] * (255 - alpha)) / 255);
-		p[1] = (unsigned char)((c.g * alpha + p[1] * (255 - alpha)) / 255);
-		p[2] = (unsigned char)((c.b * alpha + p[2] * (255 - alpha)) / 255);
+		uint32_t &p = pixels_[(size_t)y * Screen::width + x];
+		auto mix = [alpha](int over, uint32_t under) { return (uint32_t)((over * alpha + (int)under * (255 - alpha)) / 255); };
+		p = mix(c.r, p >> 16 & 0xff) << 16 | mix(c.g, p >> 8 & 0xff) << 8 | mix(c.b, p & 0xff);
 	}
-	std::vector<unsigned char> take() { return std::move(pixels_); }
 
 private:
-	std::vector<unsigned char> pixels_;
+	std::vector<uint32_t> &pixels_;
 };
 
 // A frame glyph as lines through the middle of its cell, reaching the
 // edges it joins.
-void drawFrameGlyph(Picture &pic, int x, int y, const std::string &glyph, Rgb c)
+void drawFrameGlyph(Canvas &pic, int x, int y, const std::string &glyph, Rgb c)
 {
 	int midX = x + Screen::cellWidth / 2, midY = y + Screen::cellHeight / 2;
 	bool left = glyph == "─" || glyph == "┐" || glyph == "┘";
@@ -136,7 +138,7 @@ void drawFrameGlyph(Picture &pic, int x, int y, const std::string &glyph, Rgb c)
 		pic.fill(midX, midY, 1, y + Screen::cellHeight - midY, c);
 }
 
-void drawGlyph(Picture &pic, int x, int y, const std::string &glyph, Rgb c)
+void drawGlyph(Canvas &pic, int x, int y, const std::string &glyph, Rgb c)
 {
 	Font &f = font();
 	unsigned long cp = codePoint(glyph);
@@ -160,16 +162,16 @@ void pngError(png_structp png, png_const_charp message)
 
 // The picture as indices into at most 256 colours: a third of the bytes
 // to pack, and a smaller file. False when it has more colours (a film).
-bool toPalette(const std::vector<unsigned char> &rgb, std::vector<png_color> *palette,
+bool toPalette(const std::vector<uint32_t> &pixels, std::vector<png_color> *palette,
                std::vector<unsigned char> *indexed)
 {
 	std::unordered_map<uint32_t, unsigned char> index;
-	indexed->resize(rgb.size() / 3);
+	indexed->resize(pixels.size());
 	uint32_t last = 0xffffffff;
 	unsigned char lastIndex = 0;
-	for (size_t i = 0, p = 0; i < rgb.size(); i += 3, ++p)
+	for (size_t i = 0; i < pixels.size(); ++i)
 	{
-		uint32_t colour = (uint32_t)rgb[i] << 16 | (uint32_t)rgb[i + 1] << 8 | rgb[i + 2];
+		uint32_t colour = pixels[i] & 0xffffff;
 		if (colour != last)
 		{
 			auto found = index.find(colour);
@@ -178,14 +180,27 @@ bool toPalette(const std::vector<unsigned char> &rgb, std::vector<png_color> *pa
 				if (index.size() == 256)
 					return false;
 				found = index.emplace(colour, (unsigned char)index.size()).first;
-				palette->push_back(png_color{rgb[i], rgb[i + 1], rgb[i + 2]});
+				palette->push_back(png_color{(png_byte)(colour >> 16), (png_byte)(colour >> 8), (png_byte)colour});
 			}
 			last = colour;
 			lastIndex = found->second;
 		}
-		(*indexed)[p] = lastIndex;
+		(*indexed)[i] = lastIndex;
 	}
 	return true;
+}
+
+// The picture as RGB bytes, three a pixel.
+std::vector<unsigned char> toRgb(const std::vector<uint32_t> &pixels)
+{
+	std::vector<unsigned char> rgb(pixels.size() * 3);
+	for (size_t i = 0; i < pixels.size(); ++i)
+	{
+		rgb[i * 3] = pixels[i] >> 16 & 0xff;
+		rgb[i * 3 + 1] = pixels[i] >> 8 & 0xff;
+		rgb[i * 3 + 2] = pixels[i] & 0xff;
+	}
+	return rgb;
 }
 
 void appendBytes(png_structp png, png_bytep data, png_size_t length)
@@ -194,7 +209,7 @@ void appendBytes(png_structp png, png_bytep data, png_size_t length)
 }
 }
 
-bool drawScreen(const Screen &screen, std::vector<unsigned char> *rgb, std::string *error)
+bool drawScreenPicture(const Screen &screen, std::vector<uint32_t> &pixels, std::string *error)
 {
 	// One FreeType face serves every thread that draws.
 	static std::mutex drawing;
@@ -205,7 +220,7 @@ bool drawScreen(const Screen &screen, std::vector<unsigned char> *rgb, std::stri
 			*error = font().error;
 		return false;
 	}
-	Picture pic;
+	Canvas pic(pixels);
 	for (int r = 0; r < Screen::rows; ++r)
 		for (int k = 0; k < Screen::cols; ++k)
 		{
@@ -219,7 +234,6 @@ bool drawScreen(const Screen &screen, std::vector<unsigned char> *rgb, std::stri
 			else
 				drawGlyph(pic, x, y, cell.glyph, paletteColour(fg));
 		}
-	*rgb = pic.take();
 	return true;
 }
 
@@ -264,26 +278,25 @@ bool encodeRows(const unsigned char *rows, const std::vector<png_color> &palette
 }
 }
 
-bool encodePng(const std::vector<unsigned char> &rgb, std::string *png, std::string *error)
+bool encodePicturePng(const std::vector<uint32_t> &pixels, std::string *png, std::string *error)
 {
-	if (rgb.size() != (size_t)Screen::width * Screen::height * 3)
+	if (pixels.size() != (size_t)Screen::width * Screen::height)
 	{
 		if (error)
-			*error = "the picture is not 720x576 RGB";
+			*error = "a picture must be 720x576 pixels";
 		return false;
 	}
 	std::vector<png_color> palette;
 	std::vector<unsigned char> indexed;
-	if (toPalette(rgb, &palette, &indexed))
+	if (toPalette(pixels, &palette, &indexed))
 		return encodeRows(indexed.data(), palette, png, error);
-	return encodeRows(rgb.data(), {}, png, error);
+	return encodeRows(toRgb(pixels).data(), {}, png, error);
 }
 
-bool writeScreenPng(const Screen &screen, FILE *out, std::string *error)
+bool writePicturePng(const std::vector<uint32_t> &pixels, FILE *out, std::string *error)
 {
-	std::vector<unsigned char> rgb;
 	std::string png;
-	if (!drawScreen(screen, &rgb, error) || !encodePng(rgb, &png, error))
+	if (!encodePicturePng(pixels, &png, error))
 		return false;
 	if (fwrite(png.data(), 1, png.size(), out) != png.size() || fflush(out) != 0)
 	{
@@ -294,7 +307,13 @@ bool writeScreenPng(const Screen &screen, FILE *out, std::string *error)
 	return true;
 }
 
-bool saveScreenPng(const Screen &screen, int dirfd, const std::string &path, std::string *error)
+bool writeScreenPng(const Screen &screen, FILE *out, std::string *error)
+{
+	std::vector<uint32_t> pixels;
+	return drawScreenPicture(screen, pixels, error) && writePicturePng(pixels, out, error);
+}
+
+bool savePicturePng(const std::vector<uint32_t> &pixels, int dirfd, const std::string &path, std::string *error)
 {
 	std::string tmp = path + ".tmp";
 	int fd = openat(dirfd, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -307,7 +326,7 @@ bool saveScreenPng(const Screen &screen, int dirfd, const std::string &path, std
 			close(fd);
 		return false;
 	}
-	bool ok = writeScreenPng(screen, out, error);
+	bool ok = writePicturePng(pixels, out, error);
 	if (fclose(out) != 0 && ok)
 	{
 		ok = false;
@@ -323,4 +342,10 @@ bool saveScreenPng(const Screen &screen, int dirfd, const std::string &path, std
 	if (!ok)
 		unlinkat(dirfd, tmp.c_str(), 0);
 	return ok;
+}
+
+bool saveScreenPng(const Screen &screen, int dirfd, const std::string &path, std::string *error)
+{
+	std::vector<uint32_t> pixels;
+	return drawScreenPicture(screen, pixels, error) && savePicturePng(pixels, dirfd, path, error);
 }

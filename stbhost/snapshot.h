@@ -1,6 +1,8 @@
 #ifndef STBHOST_SNAPSHOT_H
 #define STBHOST_SNAPSHOT_H
 
+#include <stdint.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,15 +14,22 @@
 // FreeType from the font $STBHOST_FONT or Debian's DejaVu Sans Mono, the
 // frame lines drawn as joined lines. Built only with FreeType and libpng.
 
-// Draws the screen as 720x576 RGB pixels, three bytes each, row by row;
-// false with the reason when no font can be had. Callable from any thread.
-bool drawScreen(const Screen &screen, std::vector<unsigned char> *rgb, std::string *error);
+// A picture is 720x576 pixels, row after row, each 0xRRGGBB (the frame
+// buffer's layout without its alpha byte).
 
-// Encodes 720x576 RGB pixels (as drawScreen gives them) as a PNG file's
-// bytes; false with the reason otherwise.
-bool encodePng(const std::vector<unsigned char> &rgb, std::string *png, std::string *error);
+// Draws the screen model into a picture; false with the reason (no font).
+// Callable from any thread.
+bool drawScreenPicture(const Screen &screen, std::vector<uint32_t> &pixels, std::string *error);
 
-// Writes the picture to an open file; false with the reason otherwise.
+// Encodes a picture as a PNG file's bytes: indexed when it has at most 256
+// colours (a screen), else RGB (a film); false with the reason.
+bool encodePicturePng(const std::vector<uint32_t> &pixels, std::string *png, std::string *error);
+
+// Writes a picture as a PNG to an open file, or to `path` (as below).
+bool writePicturePng(const std::vector<uint32_t> &pixels, FILE *out, std::string *error);
+bool savePicturePng(const std::vector<uint32_t> &pixels, int dirfd, const std::string &path, std::string *error);
+
+// Writes the screen's picture to an open file; false with the reason otherwise.
 bool writeScreenPng(const Screen &screen, FILE *out, std::string *error);
 
 // Writes the picture to `path`, relative paths resolved against the folder

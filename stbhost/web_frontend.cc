@@ -26,14 +26,14 @@ struct WebFrontend::Impl
 	bool running = false;
 
 	explicit Impl(WebFrontend &o)
-		: owner(o), feed([this](std::vector<unsigned char> *rgb, std::string *error) { return picture(rgb, error); }),
+		: owner(o), feed([this](std::vector<uint32_t> &pixels, std::string *error) { return picture(pixels, error); }),
 		  server(feed)
 	{
 	}
 
 	// The feed's thread: the player's picture while it holds the frame
 	// buffer, else the GUI's.
-	bool picture(std::vector<unsigned char> *rgb, std::string *error)
+	bool picture(std::vector<uint32_t> &pixels, std::string *error)
 	{
 		if (playerHolds)
 		{
@@ -43,14 +43,14 @@ struct WebFrontend::Impl
 				source = playerPicture;
 			}
 			if (source)
-				return source(rgb, error);
+				return source(pixels, error);
 		}
 		Screen copy;
 		{
 			std::lock_guard<std::mutex> lock(screenMutex);
 			copy = screen;
 		}
-		return drawScreen(copy, rgb, error);
+		return drawScreenPicture(copy, pixels, error);
 	}
 
 	// The server's threads: to the player while it holds the remote

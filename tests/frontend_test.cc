@@ -182,22 +182,19 @@ TEST_F(PictureTest, EncodesFewColoursIndexedAndManyInFullColourWithoutLoss)
 	screen.at(3, 2).glyph = "M";
 	screen.at(4, 2).glyph = "ä";
 	screen.at(5, 2).bg = Colour::Highlight;
-	std::vector<unsigned char> drawn, film(Screen::width * Screen::height * 3);
+	std::vector<uint32_t> drawn, film(Screen::width * Screen::height);
 	std::string error;
-	ASSERT_TRUE(drawScreen(screen, &drawn, &error)) << error;
+	ASSERT_TRUE(drawScreenPicture(screen, drawn, &error)) << error;
 	for (int y = 0; y < Screen::height; ++y)
 		for (int x = 0; x < Screen::width; ++x)
 		{
-			unsigned char *p = &film[(y * Screen::width + x) * 3];
-			p[0] = (unsigned char)x;
-			p[1] = (unsigned char)y;
-			p[2] = (unsigned char)(x ^ y);
+			film[y * Screen::width + x] = (uint32_t)(x & 0xff) << 16 | (uint32_t)(y & 0xff) << 8 | ((x ^ y) & 0xff);
 		}
-	struct Case { const char *what; const std::vector<unsigned char> &rgb; int colourType; };
+	struct Case { const char *what; const std::vector<uint32_t> &pixels; int colourType; };
 	for (const Case &c : {Case{"screen", drawn, PNG_COLOR_TYPE_PALETTE}, Case{"film", film, PNG_COLOR_TYPE_RGB}})
 	{
 		std::string png;
-		ASSERT_TRUE(encodePng(c.rgb, &png, &error)) << error;
+		ASSERT_TRUE(encodePicturePng(c.pixels, &png, &error)) << error;
 		ASSERT_GT(png.size(), 25u);
 		EXPECT_EQ((unsigned char)png[25], c.colourType) << c.what;
 		png_image image{};
@@ -207,10 +204,13 @@ TEST_F(PictureTest, EncodesFewColoursIndexedAndManyInFullColourWithoutLoss)
 		std::vector<unsigned char> back(PNG_IMAGE_SIZE(image));
 		ASSERT_TRUE(png_image_finish_read(&image, 0, back.data(), 0, 0)) << c.what;
 		EXPECT_EQ(image.width, (unsigned)Screen::width);
-		EXPECT_TRUE(back == c.rgb) << c.what << ": the pixels changed";
+		std::vector<uint32_t> pixels;
+		for (size_t i = 0; i + 2 < back.size(); i += 3)
+			pixels.push_back((uint32_t)back[i] << 16 | (uint32_t)back[i + 1] << 8 | back[i + 2]);
+		EXPECT_TRUE(pixels == c.pixels) << c.what << ": the pixels changed";
 	}
 	std::string wrongSize;
-	EXPECT_FALSE(encodePng(std::vector<unsigned char>(10), &wrongSize, &error)) << "not 720x576";
+	EXPECT_FALSE(encodePicturePng(std::vector<uint32_t>(10), &wrongSize, &error)) << "not 720x576";
 #endif
 }
 
