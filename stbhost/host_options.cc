@@ -53,6 +53,16 @@ bool HostOptions::parse(int argc, char **argv, std::string *error)
 			if (!value(log))
 				return false;
 		}
+		else if (arg == "--disc")
+		{
+			if (!value(disc))
+				return false;
+		}
+		else if (arg == "--drive")
+		{
+			if (!value(drive))
+				return false;
+		}
 		else if (arg == "--hwtype")
 		{
 			if (!value(number))
@@ -76,6 +86,11 @@ bool HostOptions::parse(int argc, char **argv, std::string *error)
 			return false;
 		}
 	}
+	if (!disc.empty() && !drive.empty())
+	{
+		*error = "--disc chooses a disc of the virtual writer, which --drive replaces by the PC's own drive";
+		return false;
+	}
 	return true;
 }
 
@@ -83,10 +98,14 @@ const char *HostOptions::usage()
 {
 	return "usage: stbhost [--keys FILE] [--screens FILE] [--box DIR] [--hwtype N] [--no-lcd]\n"
 	       "               [--lang LANG] [--startup DIR] [--snapshot FILE.png] [--log FILE]\n"
+	       "               [--disc NAME | --drive DEVICE]\n"
 	       "  --keys FILE     run the key script; without it the host runs in the terminal when\n"
 	       "                  stdin is one, else it reads key script lines from stdin\n"
 	       "  --screens FILE  write each step and the screen after it there (default: stdout)\n"
 	       "  --box DIR       keep the box's /hdd, /var and drive in DIR (default: a fresh box)\n"
+	       "  --disc NAME     put the disc NAME of the box's shelf into the virtual writer's tray\n"
+	       "                  (with --box DIR; the shelf is DIR/cdroms/shelf)\n"
+	       "  --drive DEVICE  the PC's own drive (a block device, e.g. /dev/sr0) as the box's drive\n"
 	       "  --hwtype N      the receiver's hardware type number (default 3)\n"
 	       "  --no-lcd        a receiver without front-panel LCD\n"
 	       "  --lang LANG     language of the message catalogue\n"

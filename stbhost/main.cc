@@ -15,6 +15,7 @@
 
 #include "box.h"
 #include "devices.h"
+#include "disc_option.h"
 #include "econfig.h"
 #include "edebug.h"
 #include "einit.h"
@@ -97,6 +98,12 @@ int main(int argc, char **argv)
 		return 0;
 	}
 
+	if (!options.disc.empty() && !putDiscIntoTray(absolute(options.box), options.disc, &error))
+	{
+		fprintf(stderr, "stbhost: %s\n", error.c_str());
+		return 2;
+	}
+
 	// Without a script, a terminal on stdin is the remote control.
 	bool interactive = options.keys.empty() && isatty(0);
 #ifndef STBHOST_TERMINAL
@@ -159,6 +166,7 @@ int main(int argc, char **argv)
 
 	BoxOptions box;
 	box.persist = options.box;
+	box.drive = options.drive;
 	box.binds = {SOURCE_DIR, BUILD_DIR};
 	if (!options.startup.empty())
 		box.binds.push_back(options.startup = absolute(options.startup));
@@ -166,6 +174,8 @@ int main(int argc, char **argv)
 	if (!enterBox(box, &error))
 	{
 		fprintf(stderr, "stbhost: %s\n", error.c_str());
+		if (interactive)
+			dprintf(1, "stbhost: %s\n", error.c_str());
 		return 1;
 	}
 	setenv(Journal::envName(), "/tmp/stbhost.journal", 0);
