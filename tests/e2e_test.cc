@@ -235,3 +235,39 @@ TEST_F(DemoSession, BrowsesAndPlaysThroughTheFileBrowser)
 	EXPECT_NE(journal.find("player vobplay /hdd/dvd/Tiny_Image.iso"), std::string::npos) << journal;
 	EXPECT_NE(journal.find("player vobplay /hdd/dvd/Tiny_Movie/VIDEO_TS/"), std::string::npos) << journal;
 }
+
+// The host's own menu puts a shelf disc into the tray and opens it; --disc
+// does so from the command line, and refuses a disc the shelf lacks
+// before anything starts.
+TEST_F(DemoSession, TheDiscTrayMenuAndDiscOptionChangeTheDiscInTheTray)
+{
+	const std::string tray = kDemo + "/cdroms/cdrom0";
+	auto inTray = [&] {
+		char to[256];
+		ssize_t n = readlink(tray.c_str(), to, sizeof to);
+		return n < 0 ? std::string("(empty)") : std::string(to, n);
+	};
+	EXPECT_EQ(inTray(), "shelf/demo-disc.iso");
+	// Menu rows, by name: blank-dvd+rw, blank-dvd-r, demo-disc, then "Open the tray".
+	std::string screens = session({"wait \"Plugins\"", "DOWN", "DOWN", "OK", "wait \"Open the tray\"", "DOWN", "OK",
+	                               "wait \"is in the tray\"", "OK", "wait \"Plugins\"", "EXIT"});
+	EXPECT_NE(screens.find("demo-disc  (in the tray)"), std::string::npos) << screens;
+	EXPECT_EQ(inTray(), "shelf/blank-dvd-r.iso");
+	session({"wait \"Plugins\"", "DOWN", "DOWN", "OK", "wait \"Open the tray\"", "DOWN", "DOWN", "DOWN", "OK",
+	         "wait \"holds no disc\"", "OK", "wait \"Plugins\"", "EXIT"});
+	EXPECT_EQ(inTray(), "(empty)");
+	for (const char *name : {"blank-dvd-r", "blank-dvd+rw", "demo-disc"})
+		EXPECT_TRUE(exists(kDemo + "/cdroms/shelf/" + name + ".iso")) << name << " stays on the shelf";
+
+	session({"wait \"Plugins\"", "EXIT"}, "--disc blank-dvd+rw");
+	EXPECT_EQ(inTray(), "shelf/blank-dvd+rw.iso");
+
+	int status = 0;
+	std::string out = outputOf(std::string(STBHOST_PROGRAM) + " --box " + kDemo +
+	                               " --disc no-such-disc --keys /dev/null 2>&1", &status);
+	EXPECT_EQ(status, 2) << out;
+	EXPECT_NE(out.find("no disc 'no-such-disc'"), std::string::npos) << out;
+	EXPECT_NE(out.find("blank-dvd+rw, blank-dvd-r, demo-disc"), std::string::npos) << out;
+	EXPECT_EQ(out.find("==="), std::string::npos) << "nothing started";
+	EXPECT_EQ(inTray(), "shelf/blank-dvd+rw.iso");
+}
