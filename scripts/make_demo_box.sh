@@ -24,12 +24,13 @@ SRC=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "$BUILD" && pwd)
 FIXTURE="$SRC/fixtures/tiny_dvd"
 
+# real_tool: where the machine's tool of that name is.
+. "$SRC/boxbin/disc.sh"
 tool() {
-	for dir in /usr/bin /usr/sbin /bin /sbin; do
-		[ -x "$dir/$1" ] && { echo "$dir/$1"; return 0; }
-	done
-	echo "make_demo_box: $1 is missing (run: sh scripts/deps.sh)" >&2
-	return 1
+	real_tool "$1" 2>/dev/null || {
+		echo "make_demo_box: $1 is missing (run: sh scripts/deps.sh)" >&2
+		return 1
+	}
 }
 GENISOIMAGE=$(tool genisoimage)
 tool xorriso >/dev/null
