@@ -3,7 +3,8 @@
 #
 # The writer is /dev/cdroms/cdrom0 whenever that is not a block device. Its
 # tray is that name: a symbolic link to the disc in it, shelf/NAME.iso
-# beside it, or nothing at all when the tray is empty. Each disc on the
+# beside it, or to the empty folder no-disc when the tray is empty (the
+# drive's node is there then too, as an empty drive's is). Each disc on the
 # shelf keeps its medium kind and state in shelf/NAME.disc:
 #   kind=DVD+RW | DVD-RW | DVD-R | DVD-ROM
 #   state=blank | appendable | complete

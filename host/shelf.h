@@ -8,7 +8,8 @@
 // the box /dev/cdroms/cdrom0) the folder shelf/ holds each disc as an
 // image NAME.iso with its medium kind and state in NAME.disc
 // ("kind=DVD+RW\nstate=blank\n"). The tray is the drive name itself: a
-// symbolic link to the disc in it, or nothing when it is empty. The box's
+// symbolic link to the disc in it, or to the empty folder no-disc (or
+// nothing) when it is empty. The box's
 // disc tools (boxbin/) read and write the same.
 class Shelf
 {

@@ -10,6 +10,7 @@
 #     blank-dvd+rw.iso            a blank DVD+RW
 #     blank-dvd-r.iso             a blank DVD-R
 #   cdroms/cdrom0                 the writer's tray, holding the demo disc
+#   cdroms/no-disc/               what the tray links to when it is empty
 #   hdd/dvd_tools/bin/            mkisofs (Debian's genisoimage) and the box's
 #                                 growisofs, dvd+rw-format, dvd+rw-mediainfo and
 #                                 eject (boxbin/): Debian's tools on a real drive,
@@ -37,7 +38,7 @@ tool xorriso >/dev/null
 [ -f "$FIXTURE/VIDEO_TS/VIDEO_TS.IFO" ] || { echo "make_demo_box: $FIXTURE is missing" >&2; exit 1; }
 
 rm -rf "$BOX"
-mkdir -p "$BOX/hdd/dvd" "$BOX/hdd/dvd_tools/bin" "$BOX/cdroms/shelf" "$BOX/var/dvd" "$BOX/var/etc" \
+mkdir -p "$BOX/hdd/dvd" "$BOX/hdd/dvd_tools/bin" "$BOX/cdroms/shelf" "$BOX/cdroms/no-disc" "$BOX/var/dvd" "$BOX/var/etc" \
 	"$BOX/var/tmp" "$BOX/var/mnt"
 
 titles="$BOX/hdd/dvd"

@@ -168,8 +168,11 @@ TEST_F(DemoSession, RunsEachMediaToolOnTheVirtualWriter)
 	EXPECT_NE(erase, std::string::npos) << screens;
 	EXPECT_NE(screens.find("no media mounted", erase), std::string::npos) << "after the eject\n" << screens;
 	EXPECT_NE(screens.find("could not mount the filesystem", erase), std::string::npos) << screens;
+	// An empty drive is still a drive: the list keeps its row.
+	size_t back = screens.rfind("=== wait \"Movie List of\"");
+	EXPECT_NE(screens.find("Play movie from Device /dev/cdroms/cdrom0", back), std::string::npos) << screens;
 	// The refused erase left the disc whole, back on the shelf.
-	EXPECT_FALSE(exists(kDemo + "/cdroms/cdrom0"));
+	EXPECT_EQ(outputOf("readlink " + kDemo + "/cdroms/cdrom0"), "no-disc\n");
 	EXPECT_NE(outputOf("isoinfo -d -i " + kDemo + "/cdroms/shelf/demo-disc.iso").find("Volume id: DEMO DISC"),
 	          std::string::npos);
 }
@@ -255,7 +258,7 @@ TEST_F(DemoSession, TheDiscTrayMenuAndDiscOptionChangeTheDiscInTheTray)
 	EXPECT_EQ(inTray(), "shelf/blank-dvd-r.iso");
 	session({"wait \"Plugins\"", "DOWN", "DOWN", "OK", "wait \"Open the tray\"", "DOWN", "DOWN", "DOWN", "OK",
 	         "wait \"holds no disc\"", "OK", "wait \"Plugins\"", "EXIT"});
-	EXPECT_EQ(inTray(), "(empty)");
+	EXPECT_EQ(inTray(), "no-disc");
 	for (const char *name : {"blank-dvd-r", "blank-dvd+rw", "demo-disc"})
 		EXPECT_TRUE(exists(kDemo + "/cdroms/shelf/" + name + ".iso")) << name << " stays on the shelf";
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "harness.h"
@@ -101,6 +103,9 @@ TEST_F(VirtualWriter, MediaInformationDescribesTheDiscInTheTray)
 TEST_F(VirtualWriter, AnEmptyTrayAnswersAsAnEmptyDrive)
 {
 	makeDirs("/var/mnt/dvd");
+	// The empty tray as eject leaves it: the drive's node is there.
+	run("eject " + std::string(kDrive));
+	ASSERT_TRUE(exists(kDrive));
 	struct Case
 	{
 		std::string command, answer;
@@ -117,7 +122,7 @@ TEST_F(VirtualWriter, AnEmptyTrayAnswersAsAnEmptyDrive)
 		EXPECT_NE(a.status, 0) << c.command << "\n" << a.text;
 		EXPECT_NE(a.text.find(c.answer), std::string::npos) << c.command << "\n" << a.text;
 	}
-	EXPECT_FALSE(exists(kDrive)) << "no tool made a disc appear";
+	EXPECT_EQ(outputOf("readlink " + std::string(kDrive)), "no-disc\n") << "no tool made a disc appear";
 }
 
 // A writer refuses these before it writes, so the image and its record
@@ -195,7 +200,7 @@ TEST_F(VirtualWriter, EjectEmptiesTheTrayAndKeepsTheDiscOnTheShelf)
 	std::string before = readFile(image);
 	Answer eject = run("eject " + std::string(kDrive));
 	EXPECT_EQ(eject.status, 0) << eject.text;
-	EXPECT_FALSE(exists(kDrive));
+	EXPECT_EQ(outputOf("readlink " + std::string(kDrive)), "no-disc\n");
 	EXPECT_TRUE(readFile(image) == before);
 	EXPECT_TRUE(exists(kShelf + "/movie.disc"));
 	// Ejecting an empty tray is no fault.
@@ -203,10 +208,11 @@ TEST_F(VirtualWriter, EjectEmptiesTheTrayAndKeepsTheDiscOnTheShelf)
 
 	// An image standing in the tray's place, as a test or an older box has
 	// it, goes onto the shelf rather than away.
+	unlink(kDrive);
 	makeIsoImage(kDrive, "LOOSE");
 	std::string loose = readFile(kDrive);
 	EXPECT_EQ(run("eject " + std::string(kDrive)).status, 0);
-	EXPECT_FALSE(exists(kDrive));
+	EXPECT_EQ(outputOf("readlink " + std::string(kDrive)), "no-disc\n");
 	EXPECT_TRUE(readFile(kShelf + "/ejected-1.iso") == loose);
 }
 
