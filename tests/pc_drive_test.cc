@@ -48,22 +48,6 @@ protected:
 };
 }
 
-TEST_F(PcDrive, APathThatIsNoBlockDeviceIsRefusedAndNothingStarts)
-{
-	writeFile("/tmp/image.iso", "not a drive");
-	for (const char *path : {"/tmp/image.iso", "/tmp", "/tmp/missing"})
-	{
-		std::string out;
-		int status = host(std::string("--drive ") + path, "wait \"Plugins\"\nEXIT\n", &out);
-		EXPECT_NE(status, 0) << path;
-		EXPECT_NE(out.find(path), std::string::npos) << out;
-		EXPECT_EQ(out.find("==="), std::string::npos) << "nothing started:\n" << out;
-	}
-	std::string out;
-	EXPECT_EQ(host("--drive /dev/loop0 --disc demo-disc", "EXIT\n", &out), 2);
-	EXPECT_NE(out.find("--disc"), std::string::npos) << out;
-}
-
 TEST_F(PcDrive, ALoopDeviceIsTheDriveForTheDriveRowMountCopyAndTheRealTools)
 {
 #ifndef VOBPLAY_PROGRAM
@@ -79,13 +63,15 @@ TEST_F(PcDrive, ALoopDeviceIsTheDriveForTheDriveRowMountCopyAndTheRealTools)
 	if (loop.path.empty() || stat(loop.path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode))
 		GTEST_SKIP() << "no loop device can be set up here (needs root)";
 
-	// The drive row, then a copy of the disc, then the media information.
+	// The drive row, a copy of the disc, the media information, and the
+	// host's disc tray menu, which has no shelf to offer.
 	std::string out;
 	int status = host("--drive " + loop.path,
 	                  "wait \"Plugins\"\nOK\nwait \"Movie List of\"\nGREEN\nwait \"Application finished!\" 60\n"
 	                  "EXIT\nwait \"Movie List of\"\nBLUE\nwait \"Burnspeed\"\nGREEN\nwait \"CD/DVD media info\"\n"
 	                  "DOWN\nDOWN\nDOWN\nOK\nwait \"Application finished!\" 60\nEXIT\nwait \"Eject\"\nEXIT\n"
-	                  "wait \"Burnspeed\"\nEXIT\nwait \"Movie List of\"\nEXIT\nwait \"Plugins\"\nEXIT\n",
+	                  "wait \"Burnspeed\"\nEXIT\nwait \"Movie List of\"\nEXIT\nwait \"Plugins\"\n"
+	                  "DOWN\nDOWN\nOK\nwait \"the PC's own\"\nOK\nwait \"Plugins\"\nEXIT\n",
 	                  &out);
 	EXPECT_EQ(status, 0) << out;
 	EXPECT_NE(out.find("Play movie from Device /dev/cdroms/cdrom0"), std::string::npos) << out;

@@ -227,3 +227,27 @@ TEST_F(VirtualWriter, AVolumeOnADiscRecordedBlankCountsAsWritten)
 	EXPECT_NE(run(burn("OVER")).status, 0);
 	EXPECT_TRUE(readFile(image) == before);
 }
+
+// -M appends a session to an appendable disc and leaves it appendable;
+// -dry-run writes nothing and records nothing.
+TEST_F(VirtualWriter, AppendingLeavesTheDiscAppendableAndADryRunNothing)
+{
+	std::string image = putDisc("dvdr", "DVD-R", "blank", "");
+	Answer dry = run(burn("DRY") + " -dry-run");
+	EXPECT_EQ(dry.status, 0) << dry.text;
+	EXPECT_EQ(readFile(image), "");
+	EXPECT_EQ(readFile(kShelf + "/dvdr.disc"), "kind=DVD-R\nstate=blank\n");
+
+	putDisc("dvdr", "DVD-R", "appendable", "FIRST");
+	size_t before = readFile(image).size();
+	writeFile("/tmp/second/more.txt", "more");
+	Answer second = run("growisofs -M " + std::string(kDrive) + " -R -V SECOND /tmp/second");
+	ASSERT_EQ(second.status, 0) << second.text;
+	EXPECT_EQ(readFile(kShelf + "/dvdr.disc"), "kind=DVD-R\nstate=appendable\n");
+	Answer info = run("dvd+rw-mediainfo " + std::string(kDrive));
+	EXPECT_NE(info.text.find("Disc status:           appendable"), std::string::npos) << info.text;
+	// On an image file growisofs grows the one volume in place, as on an
+	// overwritable disc, so there is still one session.
+	EXPECT_NE(info.text.find("Volume Label:          SECOND"), std::string::npos) << info.text;
+	EXPECT_GT(readFile(image).size(), before);
+}
