@@ -70,6 +70,22 @@ disc_state() {
 	fi
 }
 
+# The source name a user-space mount of the writer's disc carries. It is no
+# path, so that growisofs, which unmounts whatever mounts its target's
+# device, passes over it as it does over the box's /proc.
+fuse_source() {
+	printf 'virtual-writer:%s\n' "$1"
+}
+
+# Where the disc in the tray is mounted: by fuseiso, or by the kernel
+# through a loop device over its image.
+disc_mounts() {
+	sources=$(fuse_source "$1")
+	image=$(disc_image "$1") && sources="$sources
+$(losetup -n -O NAME -j "$image" 2>/dev/null)"
+	printf '%s\n' "$sources" | awk 'NR == FNR { if ($0 != "") want[$0] = 1; next } ($1 in want) { print $2 }' - /proc/self/mounts
+}
+
 # Records the disc's kind and state in one rename, so that a kill leaves
 # either the old record or the new one.
 record_disc() {

@@ -198,8 +198,13 @@ TEST_F(VirtualWriter, EjectEmptiesTheTrayAndKeepsTheDiscOnTheShelf)
 {
 	std::string image = putDisc("movie", "DVD-ROM", "complete", "MOVIE");
 	std::string before = readFile(image);
+	// Mounted, as the plug-in's mount leaves it: eject unmounts it first.
+	makeDirs("/var/mnt/dvd");
+	Answer mount = run("mount " + std::string(kDrive) + " /var/mnt/dvd");
+	ASSERT_EQ(mount.status, 0) << mount.text;
 	Answer eject = run("eject " + std::string(kDrive));
 	EXPECT_EQ(eject.status, 0) << eject.text;
+	EXPECT_EQ(outputOf("grep -c ' /var/mnt/dvd ' /proc/self/mounts"), "0\n");
 	EXPECT_EQ(outputOf("readlink " + std::string(kDrive)), "no-disc\n");
 	EXPECT_TRUE(readFile(image) == before);
 	EXPECT_TRUE(exists(kShelf + "/movie.disc"));
