@@ -86,6 +86,17 @@ $(losetup -n -O NAME -j "$image" 2>/dev/null)"
 	printf '%s\n' "$sources" | awk 'NR == FNR { if ($0 != "") want[$0] = 1; next } ($1 in want) { print $2 }' - /proc/self/mounts
 }
 
+# Unmounts the disc in the tray wherever it is mounted, as the tools do on
+# a real drive before they write or eject it; false when it cannot be.
+unmount_disc() {
+	for point in $(disc_mounts "$1"); do
+		umount "$point" || {
+			echo ":-( unable to unmount $point" >&2
+			return 1
+		}
+	done
+}
+
 # Records the disc's kind and state in one rename, so that a kill leaves
 # either the old record or the new one.
 record_disc() {

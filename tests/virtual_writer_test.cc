@@ -177,8 +177,12 @@ TEST_F(VirtualWriter, EraseLeavesABlankDiscThatGrowisofsWritesAgain)
 	{
 		SCOPED_TRACE(kind);
 		std::string image = putDisc("rw", kind, "complete", "OLD");
+		// Mounted, it is unmounted first rather than blanked under the mount.
+		makeDirs("/var/mnt/dvd");
+		ASSERT_EQ(run("mount " + std::string(kDrive) + " /var/mnt/dvd").status, 0);
 		Answer erase = run("dvd+rw-format -force " + std::string(kDrive));
 		ASSERT_EQ(erase.status, 0) << erase.text;
+		EXPECT_EQ(outputOf("grep -c ' /var/mnt/dvd ' /proc/self/mounts"), "0\n");
 		EXPECT_EQ(erase.text.find(":-("), std::string::npos) << erase.text;
 		EXPECT_FALSE(hasVolume(image)) << "no ISO 9660 volume is left";
 		EXPECT_EQ(readFile(kShelf + "/rw.disc"), "kind=" + std::string(kind) + "\nstate=blank\n");
