@@ -44,9 +44,13 @@ private:
 	Shelf shelf_;
 	std::string drive_;
 
+	// The disc in the tray comes out first, unmounted, as a viewer takes it
+	// out of a real drive.
 	void insert(std::string name)
 	{
 		std::string error;
+		if (!openTray())
+			return;
 		if (!shelf_.insert(name, &error))
 		{
 			eDebug("[host] %s", error.c_str());
@@ -58,16 +62,21 @@ private:
 		close(0);
 	}
 
-	// The box's own eject, as the plug-in's tools run it.
-	void eject()
+	// The box's own eject, as the plug-in's tools run it; false, told to
+	// the viewer, when the disc cannot come out.
+	bool openTray()
 	{
 		int status = system(("eject " + drive_).c_str());
 		eDebug("[host] eject %s: status %d", drive_.c_str(), status);
 		if (status != 0)
-		{
-			tell("The tray cannot be opened.", eMessageBox::iconError);
+			tell("The tray cannot be opened: the disc is busy.", eMessageBox::iconError);
+		return status == 0;
+	}
+
+	void eject()
+	{
+		if (!openTray())
 			return;
-		}
 		tell("The tray is open: the drive holds no disc.", eMessageBox::iconInfo);
 		close(0);
 	}
