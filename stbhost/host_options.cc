@@ -3,6 +3,23 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <iterator>
+
+namespace
+{
+// The options that take a text, and where it goes.
+const struct
+{
+	const char *name;
+	std::string HostOptions::*field;
+} kTextOptions[] = {
+	{"--keys", &HostOptions::keys},   {"--screens", &HostOptions::screens},   {"--box", &HostOptions::box},
+	{"--startup", &HostOptions::startup}, {"--lang", &HostOptions::lang},   {"--snapshot", &HostOptions::snapshot},
+	{"--log", &HostOptions::log},     {"--disc", &HostOptions::disc},         {"--drive", &HostOptions::drive},
+};
+}
+
 bool HostOptions::parse(int argc, char **argv, std::string *error)
 {
 	for (int i = 1; i < argc; ++i)
@@ -17,50 +34,12 @@ bool HostOptions::parse(int argc, char **argv, std::string *error)
 			into = argv[++i];
 			return true;
 		};
+		auto text = std::find_if(std::begin(kTextOptions), std::end(kTextOptions),
+		                         [&](const auto &t) { return arg == t.name; });
 		std::string number;
-		if (arg == "--keys")
+		if (text != std::end(kTextOptions))
 		{
-			if (!value(keys))
-				return false;
-		}
-		else if (arg == "--screens")
-		{
-			if (!value(screens))
-				return false;
-		}
-		else if (arg == "--box")
-		{
-			if (!value(box))
-				return false;
-		}
-		else if (arg == "--startup")
-		{
-			if (!value(startup))
-				return false;
-		}
-		else if (arg == "--lang")
-		{
-			if (!value(lang))
-				return false;
-		}
-		else if (arg == "--snapshot")
-		{
-			if (!value(snapshot))
-				return false;
-		}
-		else if (arg == "--log")
-		{
-			if (!value(log))
-				return false;
-		}
-		else if (arg == "--disc")
-		{
-			if (!value(disc))
-				return false;
-		}
-		else if (arg == "--drive")
-		{
-			if (!value(drive))
+			if (!value(this->*text->field))
 				return false;
 		}
 		else if (arg == "--hwtype")
