@@ -2,11 +2,11 @@
 
 #include <dlfcn.h>
 
+#include "box.h"
 #include "edebug.h"
 #include "emessagebox.h"
 #include "esetupwindow.h"
 #include "file_browser.h"
-#include "box.h"
 #include "plugin.h"
 #include "shelf_menu.h"
 
@@ -16,7 +16,7 @@ class PluginMenu : public eSetupWindow
 {
 public:
 	explicit PluginMenu(const std::string &movoraLibrary)
-		: eSetupWindow("Plugins", 4, 400), movoraLibrary_(movoraLibrary)
+		: eSetupWindow(pluginMenuTitle, 4, 400), movoraLibrary_(movoraLibrary)
 	{
 		valign();
 		auto *movora = new eListBoxEntryMenu(&list, "Movora", "Play, copy and burn DVD titles");
@@ -39,10 +39,8 @@ private:
 		if (!entry)
 		{
 			eFatal("cannot start %s: %s", movoraLibrary_.c_str(), dlerror());
-			eMessageBox box("The plug-in cannot be loaded.", "Plugins", eMessageBox::btOK | eMessageBox::iconError);
-			box.show();
-			box.exec();
-			box.hide();
+			eMessageBox box("The plug-in cannot be loaded.", pluginMenuTitle, eMessageBox::btOK | eMessageBox::iconError);
+			runModal(box);
 			return;
 		}
 		hide();
@@ -73,7 +71,5 @@ private:
 void runPluginMenu(const std::string &movoraLibrary)
 {
 	PluginMenu menu(movoraLibrary);
-	menu.show();
-	menu.exec();
-	menu.hide();
+	runModal(menu);
 }

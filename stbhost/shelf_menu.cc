@@ -16,9 +16,7 @@ const char *const kTitle = "Disc tray";
 void tell(const std::string &text, int icon)
 {
 	eMessageBox box(text.c_str(), kTitle, eMessageBox::btOK | icon);
-	box.show();
-	box.exec();
-	box.hide();
+	runModal(box);
 }
 
 class ShelfMenu : public eSetupWindow
@@ -92,7 +90,5 @@ void runShelfMenu(const std::string &drive)
 		return;
 	}
 	ShelfMenu menu(drive, shelf.discs());
-	menu.show();
-	menu.exec();
-	menu.hide();
+	runModal(menu);
 }
