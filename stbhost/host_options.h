@@ -16,6 +16,8 @@ struct HostOptions
 	std::string webHost;    // with --web: the address the page is served on
 	int webPort = -1;       // with --web: its port (0: any free one); -1: no web front-end
 	std::string webToken;   // the page's access token; empty: a random one
+	std::string disc;       // shelf disc to put into the virtual writer's tray first
+	std::string drive;      // the PC's own drive the box's drive is, or empty
 	int hwType = 3;
 	bool lcd = true;
 	bool help = false;
