@@ -53,12 +53,13 @@ TEST_F(BurnTest, FollowsTheCommandTable)
 		 "growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0=/hdd/dvd/FILM.ISO"},
 		{"FILM.ISO", true, "12", g + "=/hdd/dvd/FILM.ISO -speed=12",
 		 "growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0=/hdd/dvd/FILM.ISO|-speed=12"},
-		{"MYMOVIE", false, "0", g + " -dvd-video -udf /hdd/dvd/MYMOVIE ",
-		 "growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0|-dvd-video|-udf|/hdd/dvd/MYMOVIE"},
-		{"MYMOVIE", false, "8", g + " -dvd-video -udf /hdd/dvd/MYMOVIE -speed=8",
-		 "growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0|-dvd-video|-udf|/hdd/dvd/MYMOVIE|-speed=8"},
-		{"My Movie (II)", false, "0", g + " -dvd-video -udf /hdd/dvd/My\\ Movie\\ \\(II\\) ",
-		 "growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0|-dvd-video|-udf|/hdd/dvd/My Movie (II)"},
+		// A folder is labelled with its name (escaped like every value).
+		{"MYMOVIE", false, "0", g + " -dvd-video -udf -V MYMOVIE /hdd/dvd/MYMOVIE ",
+		 "growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0|-dvd-video|-udf|-V|MYMOVIE|/hdd/dvd/MYMOVIE"},
+		{"MYMOVIE", false, "8", g + " -dvd-video -udf -V MYMOVIE /hdd/dvd/MYMOVIE -speed=8",
+		 "growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0|-dvd-video|-udf|-V|MYMOVIE|/hdd/dvd/MYMOVIE|-speed=8"},
+		{"My Movie (II)", false, "0", g + " -dvd-video -udf -V My\\ Movie\\ \\(II\\) /hdd/dvd/My\\ Movie\\ \\(II\\) ",
+		 "growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0|-dvd-video|-udf|-V|My Movie (II)|/hdd/dvd/My Movie (II)"},
 		{"a:b c.iso", true, "4", g + "=/hdd/dvd/a\\:b\\ c.iso -speed=4",
 		 "growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0=/hdd/dvd/a:b c.iso|-speed=4"},
 	};
@@ -78,7 +79,10 @@ TEST_F(BurnTest, FollowsTheCommandTable)
 		RunResult run = burnFirstTitle();
 		EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
 
-		EXPECT_EQ(readFile(kCaptured), "#!/bin/sh\n" + c.line + "\nexit 0\n");
+		// The command is the script's second line; the verification follows it.
+		const std::string script = readFile(kCaptured);
+		EXPECT_EQ(script.substr(0, script.find('\n', 10) + 1), "#!/bin/sh\n" + c.line + "\n");
+		EXPECT_EQ(script.substr(script.rfind('\n', script.size() - 2) + 1), "exit 0\n");
 		EXPECT_GE(journalIndex(c.args, from), from);
 		EXPECT_EQ(cur_sel, space_replace(path));
 		EXPECT_GE(journalIndex("debug [Calcina] selected : " + space_replace(path) + " - type : " + (c.image ? "1" : "0"), from), from);

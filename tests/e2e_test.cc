@@ -126,7 +126,8 @@ TEST_F(DemoSession, BurnsTheImageAndTheFolderToTheVirtualDriveWithGrowisofs)
 		const char *row;           // keys to the row
 		std::string expectLabel;   // the drive's label afterwards
 	};
-	const Case cases[] = {{"DOWN", "Volume id: TINY_IMAGE"}, {"DOWN\nDOWN", "Volume id: CDROM"}};
+	// An image keeps its own label; a folder is labelled with its name.
+	const Case cases[] = {{"DOWN", "Volume id: TINY_IMAGE"}, {"DOWN\nDOWN", "Volume id: Tiny_Movie"}};
 	for (const Case &c : cases)
 	{
 		std::vector<std::string> keys;
@@ -136,6 +137,7 @@ TEST_F(DemoSession, BurnsTheImageAndTheFolderToTheVirtualDriveWithGrowisofs)
 		std::string screens = session(inMovora(keys));
 		EXPECT_NE(screens.find("builtin_dd"), std::string::npos) << screens;
 		EXPECT_EQ(screens.find(":-("), std::string::npos) << screens;
+		EXPECT_NE(screens.find("Verified: the disc matches Tiny_"), std::string::npos) << screens;
 		EXPECT_NE(driveInfo("-d").find(c.expectLabel), std::string::npos) << driveInfo("-d");
 		EXPECT_NE(driveInfo("-l").find("VTS_01_1.VOB"), std::string::npos) << driveInfo("-l");
 	}
