@@ -169,3 +169,27 @@ TEST_F(BurnTest, SettingsWithBlanksReachGrowisofsAsOneWord)
 }
 
 } // namespace
+
+namespace
+{
+
+// growisofs prints a progress line every few seconds: each reaches the
+// console while the burn still runs, not in one block at its end.
+TEST_F(BurnTest, ProgressLinesReachTheConsoleAsTheyCome)
+{
+	makeDirs(kTools);
+	installStandin("mkisofs", std::string(kTools) + "/mkisofs");
+	writeFile(std::string(kTools) + "/growisofs",
+	          "#!/bin/sh\necho ' 10.0% done, estimate finish'\nsleep 3\necho ' 60.0% done, estimate finish'\nexit 0\n",
+	          0755);
+	makeIsoImage("/hdd/dvd/FILM.ISO", "FILM");
+	RunResult run = runMovora({"DOWN", "YELLOW", "wait \"10.0% done\" 5", "wait \"Application finished!\" 10", "EXIT",
+	                           "EXIT"});
+	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+	ASSERT_EQ(run.steps[2], "wait \"10.0% done\" 5");
+	EXPECT_EQ(run.screens[2].find("60.0% done"), std::string::npos) << run.screens[2];
+	EXPECT_EQ(run.screens[2].find("Application finished!"), std::string::npos) << run.screens[2];
+	EXPECT_NE(run.screens[3].find("60.0% done"), std::string::npos) << run.screens[3];
+}
+
+} // namespace
