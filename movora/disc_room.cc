@@ -17,14 +17,14 @@ uint64_t freeBytes(const eString &folder, bool *known)
 bool roomForDisc(const eString &folder, uint64_t discBytes)
 {
 	bool known = false;
-	uint64_t free = freeBytes(folder, &known);
-	if (discBytes == 0 || !known || free >= discBytes)
+	uint64_t available = freeBytes(folder, &known);
+	if (discBytes == 0 || !known || available >= discBytes)
 		return true;
 
 	eString text;
 	text.sprintf("Not enough room in %s for the disc!\nThe copy needs %s (%llu bytes), only %s (%llu bytes) are free.",
 	             folder.c_str(), byteSize(discBytes).c_str(), (unsigned long long)discBytes,
-	             byteSize(free).c_str(), (unsigned long long)free);
+	             byteSize(available).c_str(), (unsigned long long)available);
 	showMessage(_(text.c_str()), _("Copy DVD"), 1);
 	return false;
 }
