@@ -23,7 +23,7 @@ MB=${2:-420}
 RUNS=${3:-3}
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d /var/tmp/disc_jobs.XXXXXX)
-trap 'fusermount -u "$work/mnt" 2>/dev/null; rm -rf "$work"; true' EXIT
+trap 'fusermount -u "$work/mnt" 2>/dev/null || true; rm -rf "$work"' EXIT
 box="$work/box"
 sh "$SRC/scripts/make_demo_box.sh" "$box" "$BUILD" >/dev/null
 
