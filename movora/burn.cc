@@ -1,4 +1,3 @@
-#include <cstdint>
 #include <unistd.h>
 
 #include <edebug.h>
@@ -11,6 +10,7 @@
 #include "mount_point.h"
 #include "movora_run.h"
 #include "movora_view.h"
+#include "row_kind.h"
 #include "settings.h"
 #include "space_replace.h"
 
@@ -21,14 +21,14 @@ namespace
 // speed end in one blank. A DVD folder is burned with its name as the
 // volume label, so a copy of the disc comes back under that name; an
 // image keeps its own label.
-eString burnCommand(int kind, const eString &title)
+eString burnCommand(RowKind kind, const eString &title)
 {
 	eString label = space_replace(burnLabel(title));
 	eString tools = space_replace(bin_path);
 	eString drive = space_replace(dvd_dev);
 	eString rate = space_replace(speed);
 	eString command;
-	if (kind == 1)
+	if (kind == RowKind::IsoImage)
 	{
 		if (speed == "0")
 			command.sprintf("%s/growisofs  -use-the-force-luke=tty -Z %s=%s ", tools.c_str(),
@@ -59,33 +59,33 @@ void movora_View::burn()
 
 	hide();
 	const char *script = "/var/tmp/.burn_iso.sh";
-	int kind = (int)(intptr_t)row->getKey();
+	const RowKind kind = rowKind(*row);
 	cur_sel = space_replace(row->getHelpText());
 
 	// The drive row by its kind as well: an escaped device path with a
 	// blank would not compare equal.
-	if (kind == 2 || cur_sel == dvd_dev)
+	if (kind == RowKind::Drive || cur_sel == dvd_dev)
 	{
 		eString text;
 		text.sprintf("Sorry! Cannot burn from %s directly to dvd!!\nCopy DVD to HDD first, choose folder and then select BurnDVD!!",
 		             dvd_dev.c_str());
-		showMessage(_(text.c_str()), _("Burn DVD copy error..."), 1);
+		showMessage(_(text.c_str()), _("Burn DVD copy error..."), eMessageBox::btOK);
 	}
 	else
 	{
-		eDebug("[Calcina] selected : %s - type : %d", cur_sel.c_str(), kind);
+		eDebug("[Calcina] selected : %s - type : %d", cur_sel.c_str(), (int)kind);
 		char mkisofs[] = "mkisofs";
 		char growisofs[] = "growisofs";
 		if (access(dvd_dev.c_str(), F_OK) != 0)
 		{
 			eString text;
 			text.sprintf("No DVD/CD drive found in %s !!!!", dvd_dev.c_str());
-			showMessage(_(text.c_str()), _("No DVD/CD Drive found..."), 1);
+			showMessage(_(text.c_str()), _("No DVD/CD Drive found..."), eMessageBox::btOK);
 		}
 		else if (CheckBin(mkisofs) == 1 && CheckBin(growisofs) == 1)
 		{
 			std::vector<eString> lines = {"#!/bin/sh", burnCommand(kind, row->getHelpText())};
-			for (const eString &line : burnVerifyLines(kind == 1, row->getHelpText(), dvd_dev))
+			for (const eString &line : burnVerifyLines(kind == RowKind::IsoImage, row->getHelpText(), dvd_dev))
 				lines.push_back(line);
 			lines.push_back("exit 0");
 			if (writeJobScript(script, lines))

@@ -19,7 +19,7 @@ eString titleName(const eString &title)
 std::vector<eString> burnVerifyLines(bool image, const eString &title, const eString &drive)
 {
 	const eString path = space_replace(title), name = space_replace(titleName(title));
-	const eString device = space_replace(drive), point = space_replace(kDiscMountPoint);
+	const eString device = space_replace(drive), point = space_replace(kMountPoint);
 	const eString unreadable = "echo The disc cannot be read back: it was not verified.; exit 0; }";
 	eString line;
 	std::vector<eString> lines = {"status=$?; [ $status -eq 0 ] || exit $status",

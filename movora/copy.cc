@@ -45,7 +45,7 @@ void movora_View::copy()
 	{
 		eString text;
 		text.sprintf("No DVD/CD drive found in %s !!!!", dvd_dev.c_str());
-		showMessage(_(text.c_str()), _("No DVD/CD Drive found..."), 1);
+		showMessage(_(text.c_str()), _("No DVD/CD Drive found..."), eMessageBox::btOK);
 		showAgain();
 		return;
 	}
@@ -63,10 +63,10 @@ void movora_View::copy()
 	eString target = space_replace(moviepath) + "/" + space_replace(name);
 
 	eString mountLine, waitLine, copiedLine, copyLine;
-	mountLine.sprintf("mount %s /var/mnt/dvd", device.c_str());
+	mountLine.sprintf("mount %s %s", device.c_str(), kMountPoint);
 	waitLine.sprintf("echo Please wait while %s is", device.c_str());
 	copiedLine.sprintf("echo copied to %s...", target.c_str());
-	copyLine.sprintf("cp -a /var/mnt/dvd/* %s", target.c_str());
+	copyLine.sprintf("cp -a %s/* %s", kMountPoint, target.c_str());
 
 	// The script comes before the folder, so a copy that cannot start
 	// leaves no empty title folder behind. It ends with cp's status, so a
@@ -91,19 +91,28 @@ void movora_View::copy()
 	check.finished = job.finished;
 	check.status = job.status;
 	check.discMeasured = discMounted();
-	check.discBytes = check.discMeasured ? treeBytes(kDiscMountPoint) : disc.bytes;
+	check.discBytes = check.discMeasured ? treeBytes(kMountPoint) : disc.bytes;
 	releaseMountPoint();
 
-	makeDvdLayout(folder);
-	check.copiedBytes = treeBytes(folder);
-	check.freeBytes = freeBytes(moviepath, &check.freeKnown);
+	eString unfinished;
+	if (job.started)
+	{
+		makeDvdLayout(folder);
+		check.copiedBytes = treeBytes(folder);
+		check.freeBytes = freeBytes(moviepath, &check.freeKnown);
+		unfinished = unfinishedCopyText(folder, check);
+	}
+	else
+	{
+		// The job window has told the viewer; the folder made for the job
+		// is still empty, and rmdir removes nothing else.
+		rmdir(folder.c_str());
+	}
 
 	if (access(kCopyScript, F_OK) == 0)
 		unlink(kCopyScript);
 	create_movielist();
-
-	eString unfinished = unfinishedCopyText(folder, check);
 	if (!unfinished.empty())
-		showMessage(_(unfinished.c_str()), _("Copy DVD"), 0x81);
+		showMessage(_(unfinished.c_str()), _("Copy DVD"), eMessageBox::btOK | eMessageBox::iconError);
 	showAgain();
 }

@@ -25,6 +25,6 @@ bool roomForDisc(const eString &folder, uint64_t discBytes)
 	text.sprintf("Not enough room in %s for the disc!\nThe copy needs %s (%llu bytes), only %s (%llu bytes) are free.",
 	             folder.c_str(), byteSize(discBytes).c_str(), (unsigned long long)discBytes,
 	             byteSize(available).c_str(), (unsigned long long)available);
-	showMessage(_(text.c_str()), _("Copy DVD"), 1);
+	showMessage(_(text.c_str()), _("Copy DVD"), eMessageBox::btOK);
 	return false;
 }

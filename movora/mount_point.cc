@@ -7,12 +7,10 @@
 
 #include <estring.h>
 
-const char *const kDiscMountPoint = "/var/mnt/dvd";
-
 void prepareMountPoint()
 {
-	if (access(kDiscMountPoint, F_OK) != 0)
-		system("mkdir -p /var/mnt/dvd");
+	if (access(kMountPoint, F_OK) != 0)
+		system((eString("mkdir -p ") + kMountPoint).c_str());
 	releaseMountPoint();
 }
 
@@ -20,11 +18,11 @@ bool discMounted()
 {
 	// A mounted folder lies on another device than the folder holding it.
 	struct stat point, parent;
-	eString up = eString(kDiscMountPoint) + "/..";
-	return stat(kDiscMountPoint, &point) == 0 && stat(up.c_str(), &parent) == 0 && point.st_dev != parent.st_dev;
+	eString up = eString(kMountPoint) + "/..";
+	return stat(kMountPoint, &point) == 0 && stat(up.c_str(), &parent) == 0 && point.st_dev != parent.st_dev;
 }
 
 void releaseMountPoint()
 {
-	umount2(kDiscMountPoint, MNT_FORCE);
+	umount2(kMountPoint, MNT_FORCE);
 }

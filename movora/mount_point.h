@@ -1,8 +1,9 @@
 #ifndef MOVORA_MOUNT_POINT_H
 #define MOVORA_MOUNT_POINT_H
 
-// The one folder on which the plug-in's jobs mount the disc.
-extern const char *const kDiscMountPoint;
+// The one folder on which the plug-in mounts the disc in the drive (the
+// copy job, the burn's read-back and the media tools menu).
+constexpr const char *kMountPoint = "/var/mnt/dvd";
 
 // Makes the mount point when it is missing and unmounts whatever an
 // earlier job left on it, so a job's own mount lands on an empty folder.

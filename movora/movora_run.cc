@@ -32,6 +32,7 @@ int movora_Run::eventHandler(const eWidgetEvent &event)
 		if (app->getInFD() != -1 && app->getOutFD() != -1 && app->getErrFD() != -1)
 		{
 			eDebug("%s opened", command.c_str());
+			outcome.started = true;
 			CONNECT(app->dataAvail, SigC::slot(*this, &movora_Run::getData));
 			CONNECT(app->appClosed, SigC::slot(*this, &movora_Run::fsckClosed));
 			if (progress)
@@ -45,7 +46,7 @@ int movora_Run::eventHandler(const eWidgetEvent &event)
 		{
 			eString text;
 			text.sprintf("sorry, couldn't run %s ..", command.c_str());
-			showMessage(_(text.c_str()), _("Movora 0.51"), 0x81);
+			showMessage(_(text.c_str()), _("Movora 0.51"), eMessageBox::btOK | eMessageBox::iconError);
 			close(-1);
 		}
 		return 1;

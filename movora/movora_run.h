@@ -11,6 +11,7 @@
 // How a job in the console window ended.
 struct JobOutcome
 {
+	bool started = false;   // the command could be started at all
 	bool finished = false;  // the command ended while the window was open
 	int status = -1;        // its wait status, when it ended
 };

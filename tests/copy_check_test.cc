@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+#include <econsole.h>
+
 #include "byte_size.h"
 #include "disc_volume.h"
 #include "harness.h"
@@ -152,6 +154,19 @@ TEST_F(CopyCheckTest, LeavingASlowCopyTellsHowMuchOfTheDiscTheFolderHolds)
 	          "The folder stays: it may be all that can be read from this disc.\" flags=0x81");
 	EXPECT_EQ(readFile(kCopy + "/partial.vob").size(), 100000u);
 	EXPECT_EQ(run.screenWith("Application finished!"), "");
+}
+
+// The job window says itself that the copy could not start; no second
+// notice, and no empty title folder is left in the list.
+TEST_F(CopyCheckTest, ACopyThatCannotStartLeavesNoEmptyFolder)
+{
+	eConsoleAppContainer::shell = "/nonexistent/sh";
+	RunResult run = runMovora({"GREEN", "wait \"couldn't run\" 10", "OK", "wait \"Movie List of\" 10", "EXIT"});
+	eConsoleAppContainer::shell = "/bin/sh";
+	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+	EXPECT_FALSE(exists(kCopy));
+	EXPECT_EQ(journalIndex("is unfinished"), -1);
+	EXPECT_FALSE(exists("/var/tmp/.copy_dvd.sh"));
 }
 
 } // namespace
