@@ -7,7 +7,8 @@
 # (default 420: the tiny title with its VOB grown by random bytes and its
 # title set's size in VTS_01_0.IFO/.BUP grown to match, so genisoimage
 # masters it and libdvdread opens it), then times, RUNS times each
-# (default 3), with a warm page cache:
+# (default 3), with a warm page cache, each figure the fastest of its runs
+# (on a shared machine the slow runs measure the neighbours):
 #   copy:         bare `fuseiso` + `cp -a`                     vs  Copy DVD
 #   burn folder:  bare `growisofs -Z drive -dvd-video -udf`    vs  Burn DVD
 #   burn image:   bare `growisofs -Z drive=image`              vs  Burn DVD
@@ -91,7 +92,7 @@ verify_folder() {
 	echo "$t"
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+fastest() { sort -n | head -n 1; }
 
 for f in idle copy bcopy bfolder vfolder folder bimage vimage image; do : >"$work/$f"; done
 for i in $(seq "$RUNS"); do
@@ -108,18 +109,18 @@ for i in $(seq "$RUNS"); do
 	session DOWN DOWN YELLOW 'wait "Application finished!" 600' EXIT >>"$work/image"
 done
 
-idle=$(median <"$work/idle")
+idle=$(fastest <"$work/idle")
 report() {
-	bare=$(median <"$work/$2")
-	host=$(elapsed "$idle" "$(median <"$work/$3")")
+	bare=$(fastest <"$work/$2")
+	host=$(elapsed "$idle" "$(fastest <"$work/$3")")
 	check=0
-	[ -n "$4" ] && check=$(median <"$work/$4")
+	[ -n "$4" ] && check=$(fastest <"$work/$4")
 	awk -v n="$1" -v b="$bare" -v h="$host" -v c="$check" 'BEGIN {
 		printf "%-12s bare %6.2f s   in the host %6.2f s", n, b, h
 		if (c > 0) printf "   of which read-back %5.2f s   itself %6.2f s", c, h - c
 		printf "   (%+.1f%%)\n", (h - c - b) * 100 / b }'
 }
-echo "disc: $(du -m "$box/cdroms/cdrom0" | cut -f1) MB DVD-Video; $RUNS runs each, medians; idle session $idle s subtracted"
+echo "disc: $(du -m "$box/cdroms/cdrom0" | cut -f1) MB DVD-Video; $RUNS runs each, the fastest of each; idle session $idle s subtracted"
 report copy bcopy copy
 report "burn folder" bfolder folder vfolder
 report "burn image" bimage image vimage
