@@ -2,11 +2,13 @@
 
 #include <dlfcn.h>
 
+#include "box.h"
 #include "edebug.h"
 #include "emessagebox.h"
 #include "esetupwindow.h"
 #include "file_browser.h"
 #include "plugin.h"
+#include "shelf_menu.h"
 
 namespace
 {
@@ -14,13 +16,15 @@ class PluginMenu : public eSetupWindow
 {
 public:
 	explicit PluginMenu(const std::string &movoraLibrary)
-		: eSetupWindow("Plugins", 4, 400), movoraLibrary_(movoraLibrary)
+		: eSetupWindow(pluginMenuTitle, 4, 400), movoraLibrary_(movoraLibrary)
 	{
 		valign();
 		auto *movora = new eListBoxEntryMenu(&list, "Movora", "Play, copy and burn DVD titles");
 		movora->selected.connect(sigc::mem_fun(*this, &PluginMenu::startMovora));
 		auto *browser = new eListBoxEntryMenu(&list, "File browser", "Browse the hard disk");
 		browser->selected.connect(sigc::mem_fun(*this, &PluginMenu::startBrowser));
+		auto *tray = new eListBoxEntryMenu(&list, "Disc tray", "Put a disc of the shelf into the drive");
+		tray->selected.connect(sigc::mem_fun(*this, &PluginMenu::startShelf));
 	}
 
 private:
@@ -35,15 +39,21 @@ private:
 		if (!entry)
 		{
 			eFatal("cannot start %s: %s", movoraLibrary_.c_str(), dlerror());
-			eMessageBox box("The plug-in cannot be loaded.", "Plugins", eMessageBox::btOK | eMessageBox::iconError);
-			box.show();
-			box.exec();
-			box.hide();
+			eMessageBox box("The plug-in cannot be loaded.", pluginMenuTitle, eMessageBox::btOK | eMessageBox::iconError);
+			runModal(box);
 			return;
 		}
 		hide();
 		int result = entry(nullptr);
 		eDebug("plugin_exec returned %d", result);
+		show();
+		setFocus(&list);
+	}
+
+	void startShelf()
+	{
+		hide();
+		runShelfMenu(kBoxDrive);
 		show();
 		setFocus(&list);
 	}
@@ -61,7 +71,5 @@ private:
 void runPluginMenu(const std::string &movoraLibrary)
 {
 	PluginMenu menu(movoraLibrary);
-	menu.show();
-	menu.exec();
-	menu.hide();
+	runModal(menu);
 }
