@@ -41,8 +41,11 @@ for ifo in VTS_01_0.IFO VTS_01_0.BUP; do
 	printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $((new >> 24 & 255)) $((new >> 16 & 255)) $((new >> 8 & 255)) $((new & 255)))" |
 		dd of="$title/VIDEO_TS/$ifo" bs=1 seek=12 conv=notrunc 2>/dev/null
 done
-genisoimage -quiet -dvd-video -V "BENCH DISC" -o "$box/cdroms/cdrom0" "$title"
-cp "$box/cdroms/cdrom0" "$box/hdd/dvd/BIGIMAGE.iso"
+# In the tray: a written DVD+RW, which every burn may write again.
+genisoimage -quiet -dvd-video -V "BENCH DISC" -o "$box/cdroms/shelf/bench.iso" "$title"
+printf 'kind=DVD+RW\nstate=complete\n' >"$box/cdroms/shelf/bench.disc"
+ln -sfn shelf/bench.iso "$box/cdroms/cdrom0"
+cp "$box/cdroms/shelf/bench.iso" "$box/hdd/dvd/BIGIMAGE.iso"
 mkdir -p "$work/mnt"
 
 now() { date +%s.%N; }
@@ -59,7 +62,7 @@ session() {
 bare_copy() {
 	rm -rf "$work/out" && mkdir -p "$work/out"
 	start=$(now)
-	fuseiso "$box/cdroms/cdrom0" "$work/mnt" && cp -a "$work/mnt"/* "$work/out/"
+	fuseiso "$box/cdroms/shelf/bench.iso" "$work/mnt" && cp -a "$work/mnt"/* "$work/out/"
 	t=$(elapsed "$start" "$(now)")
 	fusermount -u "$work/mnt"
 	rm -rf "$work/out"
@@ -99,14 +102,16 @@ for i in $(seq "$RUNS"); do
 	session >>"$work/idle"
 	bare_copy >>"$work/bcopy"
 	session GREEN 'wait "Application finished!" 600' EXIT >>"$work/copy"
-	rm -rf "$box/hdd/dvd/BENCHDISC"
+	rm -rf "$box/hdd/dvd/BENCHDISC"*
 	bare_burn "'$work/disc'" -dvd-video -udf -V BIGFOLDER "'$title'" >>"$work/bfolder"
 	verify_folder >>"$work/vfolder"
 	bare_burn "'$work/disc'='$box/hdd/dvd/BIGIMAGE.iso'" >>"$work/bimage"
 	verify_image >>"$work/vimage"
 	# Rows: the drive, BIGFOLDER, BIGIMAGE.iso, Tiny_Image.iso, Tiny_Movie.
-	session DOWN YELLOW 'wait "Application finished!" 600' EXIT >>"$work/folder"
-	session DOWN DOWN YELLOW 'wait "Application finished!" 600' EXIT >>"$work/image"
+	# The read-back's verdict always starts a page; the end line after it may
+	# fall below a full one.
+	session DOWN YELLOW 'wait "the disc matches" 600' EXIT >>"$work/folder"
+	session DOWN DOWN YELLOW 'wait "the disc matches" 600' EXIT >>"$work/image"
 done
 
 idle=$(fastest <"$work/idle")
@@ -120,7 +125,7 @@ report() {
 		if (c > 0) printf "   of which read-back %5.2f s   itself %6.2f s", c, h - c
 		printf "   (%+.1f%%)\n", (h - c - b) * 100 / b }'
 }
-echo "disc: $(du -m "$box/cdroms/cdrom0" | cut -f1) MB DVD-Video; $RUNS runs each, the fastest of each; idle session $idle s subtracted"
+echo "disc: $(du -m "$box/cdroms/shelf/bench.iso" | cut -f1) MB DVD-Video; $RUNS runs each, the fastest of each; idle session $idle s subtracted"
 report copy bcopy copy
 report "burn folder" bfolder folder vfolder
 report "burn image" bimage image vimage
