@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include "edebug.h"
+#include "frame_buffer_file.h"
+#include "remote_control_pipe.h"
 
 namespace
 {
@@ -176,6 +178,15 @@ void buildUsr(const std::string &root)
 	mountOrFail(0, usr, 0, MS_REMOUNT | MS_BIND | MS_RDONLY);
 }
 
+// The receiver's own devices that the player takes over: the frame
+// buffer and the remote control, fresh in every box.
+void makePlayerDevices(const std::string &dev)
+{
+	std::string why;
+	if (!FrameBufferFile::create(dev + "/fb0", &why) || !RemoteControlPipe::create(dev + "/rc0", &why))
+		throw BoxError{why};
+}
+
 void buildDev(const std::string &root, const std::string &persist)
 {
 	std::string dev = root + "/dev";
@@ -194,6 +205,7 @@ void buildDev(const std::string &root, const std::string &persist)
 	makeLink("/proc/self/fd/0", dev + "/stdin");
 	makeLink("/proc/self/fd/1", dev + "/stdout");
 	makeLink("/proc/self/fd/2", dev + "/stderr");
+	makePlayerDevices(dev);
 	mkdirs(dev + "/cdroms");
 	if (!persist.empty())
 		bindFolder(persist + "/cdroms", dev + "/cdroms", false);

@@ -8,8 +8,8 @@ PACKAGES="build-essential cmake pkg-config libsigc++-2.0-dev libgtest-dev libben
   clang libclang-rt-14-dev valgrind
   libncurses-dev libfreetype-dev libpng-dev gettext libdvdread-dev
   genisoimage growisofs dvd+rw-tools eject xorriso fuseiso util-linux tmux"
-# ---- PC front-ends: the font of the pictures ----
-PACKAGES="$PACKAGES fonts-dejavu-core"
+# ---- PC front-ends: the font of the pictures; the player's decoder and sound ----
+PACKAGES="$PACKAGES fonts-dejavu-core libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libasound2-dev"
 # ---- end of PC front-ends ----
 [ $# -gt 0 ] && PACKAGES="$*"
 missing=""

@@ -85,10 +85,14 @@ unsigned long codePoint(const std::string &s)
 	return cp;
 }
 
-class Picture
+// The screen drawn into pixels, 0xRRGGBB.
+class Canvas
 {
 public:
-	Picture() : pixels_(Screen::width * Screen::height * 3) {}
+	explicit Canvas(std::vector<uint32_t> &pixels) : pixels_(pixels)
+	{
+		pixels_.assign((size_t)Screen::width * Screen::height, 0);
+	}
 
 	void fill(int x, int y, int w, int h, Rgb c)
 	{
@@ -101,20 +105,18 @@ public:
 	{
 		if (x < 0 || y < 0 || x >= Screen::width || y >= Screen::height || alpha <= 0)
 			return;
-		unsigned char *p = &pixels_[(y * Screen::width + x) * 3];
-		p[0] = (unsigned char)((c.r * alpha + p[0] * (255 - alpha)) / 255);
-		p[1] = (unsigned char)((c.g * alpha + p[1] * (255 - alpha)) / 255);
-		p[2] = (unsigned char)((c.b * alpha + p[2] * (255 - alpha)) / 255);
+		uint32_t &p = pixels_[(size_t)y * Screen::width + x];
+		auto mix = [alpha](int over, uint32_t under) { return (uint32_t)((over * alpha + (int)under * (255 - alpha)) / 255); };
+		p = mix(c.r, p >> 16 & 0xff) << 16 | mix(c.g, p >> 8 & 0xff) << 8 | mix(c.b, p & 0xff);
 	}
-	unsigned char *row(int y) { return &pixels_[y * Screen::width * 3]; }
 
 private:
-	std::vector<unsigned char> pixels_;
+	std::vector<uint32_t> &pixels_;
 };
 
 // A frame glyph as lines through the middle of its cell, reaching the
 // edges it joins.
-void drawFrameGlyph(Picture &pic, int x, int y, const std::string &glyph, Rgb c)
+void drawFrameGlyph(Canvas &pic, int x, int y, const std::string &glyph, Rgb c)
 {
 	int midX = x + Screen::cellWidth / 2, midY = y + Screen::cellHeight / 2;
 	bool left = glyph == "─" || glyph == "┐" || glyph == "┘";
@@ -131,7 +133,7 @@ void drawFrameGlyph(Picture &pic, int x, int y, const std::string &glyph, Rgb c)
 		pic.fill(midX, midY, 1, y + Screen::cellHeight - midY, c);
 }
 
-void drawGlyph(Picture &pic, int x, int y, const std::string &glyph, Rgb c)
+void drawGlyph(Canvas &pic, int x, int y, const std::string &glyph, Rgb c)
 {
 	Font &f = font();
 	unsigned long cp = codePoint(glyph);
@@ -154,16 +156,15 @@ void pngError(png_structp png, png_const_charp message)
 }
 }
 
-bool writeScreenPng(const Screen &screen, FILE *out, std::string *error)
+bool drawScreenPicture(const Screen &screen, std::vector<uint32_t> &pixels, std::string *error)
 {
-	std::string why;
 	if (!font().error.empty())
 	{
 		if (error)
 			*error = font().error;
 		return false;
 	}
-	Picture pic;
+	Canvas pic(pixels);
 	for (int r = 0; r < Screen::rows; ++r)
 		for (int k = 0; k < Screen::cols; ++k)
 		{
@@ -177,7 +178,18 @@ bool writeScreenPng(const Screen &screen, FILE *out, std::string *error)
 			else
 				drawGlyph(pic, x, y, cell.glyph, paletteColour(fg));
 		}
+	return true;
+}
 
+bool writePicturePng(const std::vector<uint32_t> &pixels, FILE *out, std::string *error)
+{
+	std::string why;
+	if (pixels.size() != (size_t)Screen::width * Screen::height)
+	{
+		if (error)
+			*error = "a picture must be 720x576 pixels";
+		return false;
+	}
 	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &why, pngError, 0);
 	png_infop info = png ? png_create_info_struct(png) : 0;
 	if (!info)
@@ -198,8 +210,18 @@ bool writeScreenPng(const Screen &screen, FILE *out, std::string *error)
 	png_set_IHDR(png, info, Screen::width, Screen::height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
 	             PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
 	png_write_info(png, info);
+	std::vector<unsigned char> row(Screen::width * 3);
 	for (int y = 0; y < Screen::height; ++y)
-		png_write_row(png, pic.row(y));
+	{
+		for (int x = 0; x < Screen::width; ++x)
+		{
+			uint32_t p = pixels[(size_t)y * Screen::width + x];
+			row[x * 3] = p >> 16 & 0xff;
+			row[x * 3 + 1] = p >> 8 & 0xff;
+			row[x * 3 + 2] = p & 0xff;
+		}
+		png_write_row(png, row.data());
+	}
 	png_write_end(png, info);
 	png_destroy_write_struct(&png, &info);
 	if (fflush(out) != 0)
@@ -211,7 +233,13 @@ bool writeScreenPng(const Screen &screen, FILE *out, std::string *error)
 	return true;
 }
 
-bool saveScreenPng(const Screen &screen, int dirfd, const std::string &path, std::string *error)
+bool writeScreenPng(const Screen &screen, FILE *out, std::string *error)
+{
+	std::vector<uint32_t> pixels;
+	return drawScreenPicture(screen, pixels, error) && writePicturePng(pixels, out, error);
+}
+
+bool savePicturePng(const std::vector<uint32_t> &pixels, int dirfd, const std::string &path, std::string *error)
 {
 	std::string tmp = path + ".tmp";
 	int fd = openat(dirfd, tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -224,7 +252,7 @@ bool saveScreenPng(const Screen &screen, int dirfd, const std::string &path, std
 			close(fd);
 		return false;
 	}
-	bool ok = writeScreenPng(screen, out, error);
+	bool ok = writePicturePng(pixels, out, error);
 	if (fclose(out) != 0 && ok)
 	{
 		ok = false;
@@ -240,4 +268,10 @@ bool saveScreenPng(const Screen &screen, int dirfd, const std::string &path, std
 	if (!ok)
 		unlinkat(dirfd, tmp.c_str(), 0);
 	return ok;
+}
+
+bool saveScreenPng(const Screen &screen, int dirfd, const std::string &path, std::string *error)
+{
+	std::vector<uint32_t> pixels;
+	return drawScreenPicture(screen, pixels, error) && savePicturePng(pixels, dirfd, path, error);
 }

@@ -1,8 +1,11 @@
 #ifndef STBHOST_SNAPSHOT_H
 #define STBHOST_SNAPSHOT_H
 
+#include <stdint.h>
+
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "screen.h"
 
@@ -11,7 +14,17 @@
 // FreeType from the font $STBHOST_FONT or Debian's DejaVu Sans Mono, the
 // frame lines drawn as joined lines. Built only with FreeType and libpng.
 
-// Writes the picture to an open file; false with the reason otherwise.
+// A picture is 720x576 pixels, row after row, each 0xRRGGBB (the frame
+// buffer's layout without its alpha byte).
+
+// Draws the screen model into a picture; false with the reason (no font).
+bool drawScreenPicture(const Screen &screen, std::vector<uint32_t> &pixels, std::string *error);
+
+// Writes a picture as a PNG to an open file, or to `path` (as below).
+bool writePicturePng(const std::vector<uint32_t> &pixels, FILE *out, std::string *error);
+bool savePicturePng(const std::vector<uint32_t> &pixels, int dirfd, const std::string &path, std::string *error);
+
+// Writes the screen's picture to an open file; false with the reason otherwise.
 bool writeScreenPng(const Screen &screen, FILE *out, std::string *error);
 
 // Writes the picture to `path`, relative paths resolved against the folder

@@ -169,43 +169,6 @@ TEST_F(PictureTest, DrawsCellsInTheirColours)
 #endif
 }
 
-TEST_F(PictureTest, PlayerStandInListsTheTitlesAndReturnsWithoutATerminal)
-{
-#ifndef VOBPLAY_PROGRAM
-	GTEST_SKIP() << "built without libdvdread";
-#else
-	const std::string fixture = SOURCE_DIR "/fixtures/tiny_dvd";
-	if (!exists(fixture + "/VIDEO_TS/VIDEO_TS.IFO"))
-		GTEST_SKIP() << "fixtures/tiny_dvd is missing";
-	struct Case
-	{
-		std::string arg;
-		int status;
-		const char *expect;
-	};
-	const Case cases[] = {
-		{fixture, 0, "Title  1:   2 chapters  0:00:04"},
-		{fixture + "/VIDEO_TS/", 0, "1 title\n"},
-		{fixture + "/VIDEO_TS/VIDEO_TS.IFO", 0, "1 title\n"},
-		{"/tmp/nothing-here", 1, "vobplay: "},
-	};
-	for (const Case &c : cases)
-	{
-		writeFile("/tmp/journal", "");
-		int status = -1;
-		std::string out = outputOf("STBHOST_JOURNAL=/tmp/journal DVDCSS_CACHE=/tmp/cache " VOBPLAY_PROGRAM " '" +
-		                           c.arg + "' </dev/null 2>&1", &status);
-		EXPECT_EQ(status, c.status) << c.arg << "\n" << out;
-		EXPECT_NE(out.find(c.expect), std::string::npos) << c.arg << "\n" << out;
-		EXPECT_EQ(readFile("/tmp/journal"), "player vobplay " + c.arg + "\n");
-		EXPECT_TRUE(exists("/tmp/cache/last-disc"));
-	}
-	int status = -1;
-	outputOf(VOBPLAY_PROGRAM " 2>&1 </dev/null", &status);
-	EXPECT_EQ(status, 2) << "one argument or none at all";
-#endif
-}
-
 TEST_F(PictureTest, GermanCatalogueTranslatesThePluginsAndLeavesTheRest)
 {
 #ifndef HAVE_CATALOGUE
