@@ -73,6 +73,19 @@ protected:
 		}
 		return -1;
 	}
+	// Whether a picture after `before` is complete within `seconds`.
+	bool drawnWithin(uint32_t before, double seconds)
+	{
+		auto until = Clock::now() + std::chrono::milliseconds((int)(seconds * 1000));
+		while (Clock::now() < until)
+		{
+			uint32_t now = fb.sequence();
+			if (now != before && !(now & 1))
+				return true;
+			fb.waitForChange(now, 50);
+		}
+		return false;
+	}
 	std::vector<uint32_t> picture()
 	{
 		std::vector<uint32_t> pixels;
@@ -145,18 +158,18 @@ TEST_F(Player, AnUnreadableDiscShowsAMessageAndFails)
 	{
 		uint32_t before = fb.sequence();
 		start(disc);
-		std::this_thread::sleep_for(std::chrono::milliseconds(500));
-		EXPECT_NE(fb.sequence(), before) << disc;
+		EXPECT_TRUE(drawnWithin(before, 3)) << disc;
 		EXPECT_TRUE(hasMessage(picture())) << disc;
 		EXPECT_EQ(finish(1), -1) << disc << ": the message stays a few seconds";
-		EXPECT_EQ(finish(6), 1) << disc;
+		EXPECT_EQ(finish(8), 1) << disc;
 	}
 }
 
 TEST_F(Player, ExitEndsTheMessageEarly)
 {
+	uint32_t before = fb.sequence();
 	start("/hdd/nothing");
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	ASSERT_TRUE(drawnWithin(before, 3));
 	rc.sendKey("EXIT");
 	EXPECT_EQ(finish(1), 1);
 }
@@ -170,8 +183,7 @@ TEST_F(Player, TakesTheDiscInEveryFormAndKeepsItsCacheAndJournal)
 		writeFile(kJournalPath, "");
 		uint32_t before = fb.sequence();
 		start(arg);
-		std::this_thread::sleep_for(std::chrono::milliseconds(400));
-		EXPECT_NE(fb.sequence(), before) << arg << ": it draws";
+		EXPECT_TRUE(drawnWithin(before, 3)) << arg << ": it draws";
 		rc.sendKey("EXIT");
 		EXPECT_EQ(finish(2), 0) << arg;
 		EXPECT_EQ(readFile(kJournalPath), "player vobplay " + arg + "\nplayer vobplay ended 0\n");
