@@ -106,6 +106,34 @@ TEST(TerminalKeyMap, MapsTheKeyboardToTheRemoteControl)
 	EXPECT_LE(std::string(keyHelpLine()).size(), 90u);
 }
 
+TEST(TerminalKeyMap, ReadsTheRawKeysTheTerminalSendsWhileThePlayerRuns)
+{
+	struct Row
+	{
+		std::string bytes;
+		bool final;
+		std::vector<int> keys;
+		std::string left;  // what waits for more
+	} rows[] = {
+		{"\033[A\033OB\033[C\033OD", false, {TermUp, TermDown, TermRight, TermLeft}, ""},
+		{"\r\n\177\b", false, {TermEnter, TermEnter, TermBackspace, TermBackspace}, ""},
+		{"\033OP\033[14~\033[24~", false, {TermF1, TermF4, TermF12}, ""},
+		{"q7", false, {'q', '7'}, ""},
+		{"\033", false, {}, "\033"},          // maybe an arrow on its way
+		{"\033", true, {TermEscape}, ""},      // nothing came: the Escape key
+		{"\033[2", false, {}, "\033[2"},
+		{"\033[2", true, {TermOther}, ""},
+		{"\033[99~x", false, {TermOther, 'x'}, ""},
+		{"\033x", false, {TermEscape, 'x'}, ""},
+	};
+	for (Row &row : rows)
+	{
+		std::string bytes = row.bytes;
+		EXPECT_EQ(termKeysFromBytes(bytes, row.final), row.keys) << row.bytes;
+		EXPECT_EQ(bytes, row.left) << row.bytes;
+	}
+}
+
 TEST(KeyScriptSnapshot, ParsesTheStepAndReportsAMissingWriter)
 {
 	KeyScript script;
