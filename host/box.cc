@@ -179,12 +179,16 @@ void buildUsr(const std::string &root)
 }
 
 // The receiver's own devices that the player takes over: the frame
-// buffer and the remote control, fresh in every box.
+// buffer and the remote control, fresh in every box; and the machine's
+// sound cards, where it has any, for the player's sound.
 void makePlayerDevices(const std::string &dev)
 {
 	std::string why;
 	if (!FrameBufferFile::create(dev + "/fb0", &why) || !RemoteControlPipe::create(dev + "/rc0", &why))
 		throw BoxError{why};
+	struct stat st;
+	if (stat("/dev/snd", &st) == 0 && S_ISDIR(st.st_mode))
+		bindFolder("/dev/snd", dev + "/snd", false);
 }
 
 void buildDev(const std::string &root, const std::string &persist)
