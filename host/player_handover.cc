@@ -32,14 +32,21 @@ void PlayerHandover::begin()
 	if (active_)
 		return;
 	std::string why;
+	std::unique_lock<std::mutex> mapping(mapped_);
 	if (!fb_.open(frameBufferPath, &why))
 		eDebug("[host] the player's pictures cannot be shown: %s", why.c_str());
-	if (!rc_.openForHost(remoteControlPath, &why))
-		eDebug("[host] no keys reach the player: %s", why.c_str());
-	else
-		rc_.drain();
+	{
+		std::lock_guard<std::mutex> lock(keys_);
+		if (!rc_.openForHost(remoteControlPath, &why))
+			eDebug("[host] no keys reach the player: %s", why.c_str());
+		else
+			rc_.drain();
+	}
+	mapping.unlock();
 	stop_ = false;
 	active_ = true;
+	if (onRunning)
+		onRunning(true);
 	thread_ = std::thread(&PlayerHandover::run, this);
 }
 
@@ -51,19 +58,27 @@ void PlayerHandover::end()
 	if (fb_.isOpen())
 		fb_.wake();
 	thread_.join();
+	if (onRunning)
+		onRunning(false);
 	active_ = false;
-	rc_.drain();
-	rc_.close();
+	{
+		std::lock_guard<std::mutex> lock(keys_);
+		rc_.drain();
+		rc_.close();
+	}
+	std::lock_guard<std::mutex> lock(mapped_);
 	fb_.close();
 }
 
 bool PlayerHandover::sendKey(const std::string &name)
 {
+	std::lock_guard<std::mutex> lock(keys_);
 	return active_ && rc_.sendKey(name);
 }
 
 bool PlayerHandover::copyPicture(std::vector<uint32_t> &out)
 {
+	std::lock_guard<std::mutex> lock(mapped_);
 	if (!active_ || !fb_.isOpen())
 		return false;
 	fb_.copyPicture(out);

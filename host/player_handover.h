@@ -53,6 +53,10 @@ public:
 	// Called on the hand-over thread after every wake-up; returns how soon
 	// it wants the next call in ms (-1: only on the next picture).
 	void setTickHook(std::function<int()> hook);
+	// Called on the GUI thread with true just before the thread starts and
+	// with false just after it has ended: where the application hands its
+	// key script to the thread and takes it back.
+	std::function<void(bool running)> onRunning;
 
 	// At most this many pictures a second reach the listeners.
 	static const int maxPicturesPerSecond = 25;
@@ -72,6 +76,8 @@ private:
 	std::atomic<bool> active_{false};
 	std::atomic<bool> stop_{false};
 	std::mutex hooks_;
+	std::mutex keys_;     // the remote control, which other threads write to
+	std::mutex mapped_;   // the frame buffer's mapping, which other threads copy
 	std::vector<std::pair<std::string, FrameListener>> listeners_;
 	std::function<int()> tick_;
 };
