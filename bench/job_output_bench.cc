@@ -15,6 +15,7 @@
 #include <ebase.h>
 
 #include "movora_run.h"
+#include "state_label.h"
 
 namespace
 {
@@ -53,10 +54,7 @@ void JobWindow(benchmark::State &state)
 	for (auto _ : state)
 	{
 		movora_Run window(kJob);
-		eLabel *page = 0;
-		for (eWidget *child : window.getChildren())
-			if (child->getName() == "state")
-				page = static_cast<eLabel *>(child);
+		eLabel *page = stateLabel(window);
 		// The end line may lie below the visible page, so the viewer's EXIT
 		// comes from a timer that looks at the label's text.
 		eTimer viewer;

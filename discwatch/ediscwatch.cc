@@ -39,17 +39,21 @@ eString quoteInner(const eString &text)
 }
 
 eDiscWatch::eDiscWatch()
-	: eServiceHandler(ID)
+	: eServiceHandler(ID), registered(false)
 {
 	if (eServiceInterface::getInstance()->registerHandler(id, this) < 0)
 		eFatal("couldn't register eDiscWatch %d", id);
+	else
+		registered = true;
 	CONNECT(eServiceFileHandler::getInstance()->fileFound, SigC::slot(*this, &eDiscWatch::addFile));
 	eDebug("eDiscWatch registered");
 }
 
 eDiscWatch::~eDiscWatch()
 {
-	eServiceInterface::getInstance()->unregisterHandler(id);
+	// A refused registration leaves the id to its holder, who keeps it.
+	if (registered)
+		eServiceInterface::getInstance()->unregisterHandler(id);
 }
 
 void eDiscWatch::addFile(void *cookie, const eString &fileName)

@@ -8,9 +8,11 @@
 // entry for each while the browser lists a folder, and plays an entry by
 // handing the remote control, frame buffer and LCD to the player's wrapper
 // script /var/dvd/vobplay.sh. Registered under the type id 0xFFF for its
-// whole life.
+// whole life, unless another handler holds that id already.
 class eDiscWatch : public eServiceHandler
 {
+	bool registered;  // whether the id is ours to give up
+
 public:
 	enum { ID = 0xFFF };
 

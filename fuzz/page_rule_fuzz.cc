@@ -8,17 +8,7 @@
 #include <string>
 
 #include "movora_run.h"
-
-namespace
-{
-eLabel *stateLabel(movora_Run &window)
-{
-	for (eWidget *child : window.getChildren())
-		if (child->getName() == "state")
-			return static_cast<eLabel *>(child);
-	abort();
-}
-}
+#include "state_label.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

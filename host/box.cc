@@ -215,8 +215,7 @@ void buildDev(const std::string &root, const std::string &persist)
 		bindFolder(persist + "/cdroms", dev + "/cdroms", false);
 }
 
-void buildRoot(const std::string &root, const BoxOptions &options, const std::string &persist,
-               const std::vector<std::string> &binds)
+void buildRoot(const std::string &root, const std::string &persist, const std::vector<std::string> &binds)
 {
 	mountOrFail("tmpfs", root, "tmpfs", 0, "mode=0755");
 
@@ -279,7 +278,6 @@ void buildRoot(const std::string &root, const BoxOptions &options, const std::st
 
 	for (auto &b : binds)
 		bindFolder(b, root + b, false);
-	(void)options;
 }
 
 void pivot(const std::string &root)
@@ -338,7 +336,7 @@ bool enterBox(const BoxOptions &options, std::string *error)
 		else if (unshare(CLONE_NEWNS) < 0)
 			failWith("cannot make a mount namespace");
 		mountOrFail(0, "/", 0, MS_REC | MS_PRIVATE);
-		buildRoot(stage, options, persist, binds);
+		buildRoot(stage, persist, binds);
 		pivot(stage);
 	}
 	catch (const BoxError &e)

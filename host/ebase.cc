@@ -6,7 +6,6 @@
 #include <poll.h>
 
 #include "edebug.h"
-#include "hostapp.h"
 
 namespace
 {
@@ -31,18 +30,11 @@ void erase(std::vector<T *> &v, T *p)
 		v.erase(i);
 }
 
-// A waiting script step re-checks the screen at least this often.
-const int scriptRecheckMs = 100;
-
 } // namespace
 
 eMainloop *eMainloop::getInstance()
 {
-	static eMainloop *loop = [] {
-		eMainloop *l = new eMainloop;
-		l->idleHook = [] { return HostApp::getInstance()->idle(); };
-		return l;
-	}();
+	static eMainloop *loop = new eMainloop;
 	return loop;
 }
 
@@ -60,13 +52,8 @@ bool eMainloop::processOneEvent(int timeout_ms)
 	};
 	for (eTimer *t : timers_)
 		shorten(std::max(0LL, t->due_ms - now));
-	// A window shown before the loop slept (a modal one opening) is drawn
-	// at once, not with the next key.
-	if (HostApp::getInstance()->redrawPending())
-		shorten(0);
-	int scriptDelay = HostApp::getInstance()->scriptDelayMs();
-	if (scriptDelay >= 0)
-		shorten(std::min(scriptDelay, scriptRecheckMs));
+	if (nextWakeHook)
+		shorten(nextWakeHook());
 
 	std::vector<eSocketNotifier *> watched(notifiers_);
 	std::vector<pollfd> fds;

@@ -17,10 +17,9 @@ public:
 	static eMainloop *getInstance();
 
 	// Runs one round: waits at most timeout_ms (-1: until something happens)
-	// for a descriptor or a timer (not at all while the host has a script
-	// step to run, at most 100 ms while a script waits), then delivers the
-	// ready descriptors and the due timers. Returns false when there was
-	// nothing at all to wait for.
+	// for a descriptor, a timer or the next wake the nextWakeHook asks for,
+	// then delivers the ready descriptors and the due timers. Returns false
+	// when there was nothing at all to wait for.
 	bool processOneEvent(int timeout_ms);
 
 	// Runs rounds, each followed by one call of the idle hook, until
@@ -36,9 +35,17 @@ public:
 	// Whether a level has been told to end and has not returned yet.
 	bool levelEnding() const;
 
-	// Called after every round; returns true if it did work. The host's
-	// own (HostApp::idle) is set by getInstance().
+	// The two hooks the application above the loop installs (the host's are
+	// HostApp::idle and HostApp::nextWakeMs, installed by HostApp). The loop
+	// knows nothing else of it.
+	//
+	// idleHook: called after every round; runs the application's own work
+	// (redraw, key-script steps) and returns true if it did any. Unset: none.
 	std::function<bool()> idleHook;
+	// nextWakeHook: before the loop sleeps, how soon the application wants
+	// the next round, in ms: 0 at once, n at the latest after n ms, -1 no
+	// wish (sleep until a descriptor or timer). Unset: no wish.
+	std::function<int()> nextWakeHook;
 
 	void addNotifier(eSocketNotifier *sn);
 	void removeNotifier(eSocketNotifier *sn);

@@ -221,11 +221,6 @@ void eConsoleAppContainer::tryReap()
 	appClosed(status);
 }
 
-void eConsoleAppContainer::finish()
-{
-	tryReap();
-}
-
 void eConsoleAppContainer::kill()
 {
 	if (pid_ <= 0)

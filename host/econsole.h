@@ -41,7 +41,6 @@ private:
 	bool eof_[3] = {false, false, false};
 	void readAvail(int which);
 	void closed(int which);
-	void finish();
 	void tryReap();
 	void closeAll();
 };

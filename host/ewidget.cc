@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "hostapp.h"
 #include "screen.h"
 
 eWidget::eWidget(eWidget *parent, int takefocus) : parent_(parent), takefocus_(takefocus)
@@ -232,7 +231,25 @@ eWidget *eWidget::getTLW()
 	return w;
 }
 
+namespace
+{
+// A plain pointer: set before any widget is made, whatever the order of
+// static initialisation.
+eWidgetApplication *theApplication = 0;
+}
+
+void eWidget::setApplication(eWidgetApplication *application)
+{
+	theApplication = application;
+}
+
+eWidgetApplication *eWidget::application()
+{
+	return theApplication;
+}
+
 void eWidget::invalidate()
 {
-	HostApp::getInstance()->invalidate();
+	if (theApplication)
+		theApplication->invalidate();
 }

@@ -9,6 +9,7 @@
 
 class gPainter;
 class gPixmap;
+class eWindow;
 
 // Remote-control keys as the host delivers them. Typed text arrives as
 // keys below 0x100 (the byte itself).
@@ -39,6 +40,24 @@ struct eWidgetEvent
 	int type;
 	int parameter;
 	explicit eWidgetEvent(int type, int parameter = 0) : type(type), parameter(parameter) {}
+};
+
+// The application above the widgets and windows, as they see it: what
+// they tell it. The host's application (HostApp) implements it and installs
+// itself with eWidget::setApplication when it is made; the widgets never
+// include its header. Until one is installed, nothing is told.
+class eWidgetApplication
+{
+public:
+	// Something on the screen changed: it is to be drawn again.
+	virtual void invalidate() = 0;
+	// A top-level window was shown (or shown again): it goes on top.
+	virtual void windowShown(eWindow *window) = 0;
+	// A top-level window was hidden, or destroyed while shown.
+	virtual void windowHidden(eWindow *window) = 0;
+
+protected:
+	~eWidgetApplication() = default;
 };
 
 // The base of every widget. A child made with `new` under a parent is
@@ -116,8 +135,12 @@ public:
 	// Called by the button logic of a shortcut key.
 	virtual void pressed() {}
 
-	// Marks the screen for a redraw.
+	// Marks the screen for a redraw (tells the application).
 	void invalidate();
+
+	// The application the widgets tell (null: none yet).
+	static void setApplication(eWidgetApplication *application);
+	static eWidgetApplication *application();
 
 protected:
 	eRect clientRect_;          // relative to position_

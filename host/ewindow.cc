@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "ebase.h"
-#include "hostapp.h"
 #include "journal.h"
 #include "screen.h"
 
@@ -62,8 +61,8 @@ eWindow::eWindow(int takefocus) : eWidget(0, takefocus)
 eWindow::~eWindow()
 {
 	// A window destroyed while on the screen leaves it.
-	if (!getParent())
-		HostApp::getInstance()->windowHidden(this);
+	if (!getParent() && application())
+		application()->windowHidden(this);
 }
 
 void eWindow::cresize(eSize size)
@@ -206,11 +205,20 @@ void eWindow::willShow()
 		return;
 	if (!getFocus())
 		focusNext(+1);
-	HostApp::getInstance()->windowShown(this);
+	if (application())
+		application()->windowShown(this);
 }
 
 void eWindow::willHide()
 {
-	if (!getParent())
-		HostApp::getInstance()->windowHidden(this);
+	if (!getParent() && application())
+		application()->windowHidden(this);
+}
+
+int runModal(eWindow &window)
+{
+	window.show();
+	int result = window.exec();
+	window.hide();
+	return result;
 }

@@ -38,7 +38,8 @@ public:
 	void willShow() override;
 	void willHide() override;
 
-	// Set to 1 by windows that want a global cancel; kept for the plug-ins.
+	// A flag kept for the plug-ins, which set it (the receiver's host has
+	// it); this host never reads it.
 	static int globCancel;
 
 	// Frame sizes in pixels around the client area.
@@ -53,5 +54,9 @@ private:
 	// widget in creation order; false at either end.
 	bool focusNext(int direction);
 };
+
+// Runs a window modally, the one way the host and the plug-ins do it:
+// show, exec, hide. Returns exec's result.
+int runModal(eWindow &window);
 
 #endif

@@ -36,14 +36,6 @@ public:
 	int closeAtBegin;
 };
 
-int runModal(eWindow &w)
-{
-	w.show();
-	int r = w.exec();
-	w.hide();
-	return r;
-}
-
 eButton *colourButton(eWindow *w, const char *colour, int x)
 {
 	eButton *b = new eButton(w);

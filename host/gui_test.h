@@ -10,9 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "harness.h"
 #include "hostapp.h"
 #include "journal.h"
-#include "keyscript.h"
 
 class GuiTest : public ::testing::Test
 {
@@ -29,23 +29,16 @@ protected:
 	}
 
 	// Runs body with the script lines feeding keys; the script's errors
-	// (empty when it ran cleanly) are returned through `errors`.
+	// (empty when it ran cleanly) are returned through `errors`, else each
+	// one fails the test.
 	void drive(const std::vector<std::string> &lines, const std::function<void()> &body,
 	           std::vector<std::string> *errors = 0)
 	{
-		KeyScript script;
-		std::string text, error;
-		for (const std::string &l : lines)
-			text += l + "\n";
-		ASSERT_TRUE(script.parse(text, &error)) << error;
-		HostApp::getInstance()->setKeyScript(&script);
-		body();
-		HostApp::getInstance()->setKeyScript(0);
+		std::vector<std::string> found = runKeyScript(lines, body);
 		if (errors)
-			*errors = script.errors();
+			*errors = found;
 		else
-			EXPECT_TRUE(script.errors().empty()) << script.errors().front();
-		EXPECT_TRUE(script.finished());
+			EXPECT_TRUE(found.empty()) << ::testing::PrintToString(found);
 	}
 
 	// The journal lines of this process that start with one of the words.

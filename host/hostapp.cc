@@ -1,35 +1,20 @@
 #include "hostapp.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <libintl.h>
 #include <locale.h>
 
 #include "devices.h"
+#include "ebase.h"
 #include "edebug.h"
 #include "ewindow.h"
 #include "journal.h"
-#include "keyscript.h"
+#include "keynames.h"
 
 namespace
 {
-
-struct KeyNameEntry
-{
-	int key;
-	const char *name;
-};
-
-const KeyNameEntry keyNames[] = {
-	{KEY_OK, "OK"},         {KEY_EXIT, "EXIT"},     {KEY_UP, "UP"},       {KEY_DOWN, "DOWN"},
-	{KEY_LEFT, "LEFT"},     {KEY_RIGHT, "RIGHT"},   {KEY_RED, "RED"},     {KEY_GREEN, "GREEN"},
-	{KEY_YELLOW, "YELLOW"}, {KEY_BLUE, "BLUE"},     {KEY_0, "0"},         {KEY_1, "1"},
-	{KEY_2, "2"},           {KEY_3, "3"},           {KEY_4, "4"},         {KEY_5, "5"},
-	{KEY_6, "6"},           {KEY_7, "7"},           {KEY_8, "8"},         {KEY_9, "9"},
-	{KEY_BACKSPACE, "BACKSPACE"},
-};
 
 // Draws a widget and its shown children; `clip` is the screen rectangle
 // its parent lets it draw into.
@@ -58,6 +43,11 @@ void drawWidget(eWidget *w, Screen &screen, const eRect &clip)
 			drawWidget(child, screen, inner);
 }
 
+// The application is made (and installs its hooks) when the host library
+// is loaded, so that a window shown before anyone asks for it is already
+// on its stack.
+const HostApp *const madeAtLoad = HostApp::getInstance();
+
 } // namespace
 
 HostApp *HostApp::getInstance()
@@ -67,26 +57,22 @@ HostApp *HostApp::getInstance()
 	return app;
 }
 
+HostApp::HostApp()
+{
+	eMainloop *loop = eMainloop::getInstance();
+	loop->idleHook = [this] { return idle(); };
+	loop->nextWakeHook = [this] { return nextWakeMs(); };
+	eWidget::setApplication(this);
+}
+
 std::string HostApp::keyName(int key)
 {
-	for (const KeyNameEntry &k : keyNames)
-		if (k.key == key)
-			return k.name;
-	if (key >= 0 && key < 0x100)
-		return std::string("'") + (char)key + "'";
-	return "0x" + [key] {
-		char buf[16];
-		snprintf(buf, sizeof buf, "%x", key);
-		return std::string(buf);
-	}();
+	return ::keyName(key);
 }
 
 int HostApp::keyFromName(const std::string &name)
 {
-	for (const KeyNameEntry &k : keyNames)
-		if (name == k.name)
-			return k.key;
-	return -1;
+	return ::keyFromName(name);
 }
 
 void HostApp::setCatalogue(const std::string &dir, const std::string &lang)
@@ -160,13 +146,29 @@ void HostApp::setKeyScript(KeyScript *script)
 {
 	// The last step's report waits for a round that may never come.
 	if (script_ && script_ != script)
+	{
 		script_->flushReport();
+		script_->attach(0);
+	}
 	script_ = script;
+	if (script_)
+		script_->attach(this);
 }
 
-int HostApp::scriptDelayMs() const
+int HostApp::nextWakeMs() const
 {
+	if (redrawPending())
+		return 0;
 	return script_ ? script_->delayMs() : -1;
+}
+
+void HostApp::closeTopWindow()
+{
+	if (eWindow *w = activeWindow())
+	{
+		w->close(-1);
+		w->hide();
+	}
 }
 
 bool HostApp::redrawPending() const

@@ -5,15 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "ewidget.h"
+#include "keyscript.h"
 #include "screen.h"
 
 class eWindow;
-class eWidget;
-class KeyScript;
 
-// The host itself: the shown windows in stacking order, the one path by
-// which keys reach them, and the screen drawn from them.
-class HostApp
+// The host itself, the application layer above the loop, the widgets and
+// the windows: the shown windows in stacking order, the one path by which
+// keys reach them, and the screen drawn from them.
+//
+// The layers below know it only through what it installs when it is made
+// (which happens when the host library is loaded):
+//   - into the loop (eMainloop): idleHook = idle(), nextWakeHook = nextWakeMs();
+//   - into the widgets: itself as their eWidgetApplication;
+//   - into a key script (setKeyScript): itself as its KeyScriptTarget.
+class HostApp : public eWidgetApplication, public KeyScriptTarget
 {
 public:
 	static HostApp *getInstance();
@@ -25,8 +32,8 @@ public:
 	// Window bookkeeping, called by eWindow. A window shown goes on top
 	// (journal: show "TITLE", only when it was not shown yet); a window
 	// hidden leaves the stack (journal: hide "TITLE").
-	void windowShown(eWindow *w);
-	void windowHidden(eWindow *w);
+	void windowShown(eWindow *w) override;
+	void windowHidden(eWindow *w) override;
 	const std::vector<eWindow *> &windows() const { return shown_; }
 	// The window keys go to: the topmost shown one.
 	eWindow *activeWindow() const;
@@ -35,36 +42,39 @@ public:
 	// (journal: key dropped NAME); otherwise it is journaled (key NAME) and
 	// sent to the active window; with no window shown it is logged and
 	// dropped. Never fatal.
-	void deliverKey(int key);
-	// The journal and script name of a key: OK, EXIT, UP, ..., 0..9,
-	// BACKSPACE, 'c' for a typed byte; -1 from keyFromName for none.
+	void deliverKey(int key) override;
+	// The journal and script name of a key (see keynames.h).
 	static std::string keyName(int key);
 	static int keyFromName(const std::string &name);
 
 	// Draws every shown window, in stacking order.
 	Screen render() const;
-	std::string screenText() const { return render().text(); }
-	void invalidate() { dirty_ = true; }
-	bool dirty() const { return dirty_; }
-	// A front-end's redraw is due: the loop must not sleep before it.
-	bool redrawPending() const;
+	std::string screenText() const override { return render().text(); }
+	void invalidate() override { dirty_ = true; }
 	// Called after each loop round while the screen is dirty.
 	std::function<void(const Screen &)> onRedraw;
 
 	// Feeds keys from a script between loop rounds (null: none). The script
-	// replaced gets its last step reported.
+	// replaced gets its last step reported and is detached.
 	void setKeyScript(KeyScript *script);
-	KeyScript *keyScript() const { return script_; }
-	// How soon the script wants the next round: 0 now, 100 while a step
-	// waits for the screen, -1 when there is no script work.
-	int scriptDelayMs() const;
 
-	// Runs one round of host work after the loop delivered its events: the
-	// next script step, then onRedraw while the screen is dirty (not while
-	// the frame buffer is locked). Returns true if it did something.
+	// The loop's idle hook: one round of host work after the loop delivered
+	// its events: the next script step, then onRedraw while the screen is
+	// dirty (not while the frame buffer is locked). Returns true if it did
+	// something.
 	bool idle();
+	// The loop's next-wake hook: 0 while a redraw is due (a window shown
+	// before the loop slept is drawn at once, not with the next key), else
+	// how soon the script has work (KeyScript::delayMs), -1 for none.
+	int nextWakeMs() const;
+
+	// KeyScriptTarget: whether a window is shown; closes and hides the top one.
+	bool anyWindowShown() const override { return !shown_.empty(); }
+	void closeTopWindow() override;
 
 private:
+	HostApp();
+	bool redrawPending() const;
 	std::vector<eWindow *> shown_;
 	KeyScript *script_ = 0;
 	bool dirty_ = true;

@@ -8,8 +8,7 @@
 #include <sstream>
 
 #include "ewidget.h"
-#include "ewindow.h"
-#include "hostapp.h"
+#include "keynames.h"
 
 namespace
 {
@@ -56,7 +55,22 @@ bool readQuoted(const std::string &s, size_t &pos, std::string *out)
 	return false;
 }
 
+// The target of a script that is not attached: keys go nowhere, the
+// screen is empty and no window is shown.
+struct NoTarget : KeyScriptTarget
+{
+	void deliverKey(int) override {}
+	std::string screenText() const override { return std::string(); }
+	bool anyWindowShown() const override { return false; }
+	void closeTopWindow() override {}
+} noTarget;
+
 } // namespace
+
+KeyScriptTarget &KeyScript::target() const
+{
+	return target_ ? *target_ : noTarget;
+}
 
 bool KeyScript::parse(const std::string &text, std::string *error)
 {
@@ -108,7 +122,7 @@ bool KeyScript::parseLine(const std::string &raw, std::string *error)
 	std::string rest = space == std::string::npos ? std::string() : trim(line.substr(space));
 	Step step;
 	step.line = line;
-	int key = HostApp::keyFromName(word);
+	int key = keyFromName(word);
 	if (key >= 0 && rest.empty())
 	{
 		step.kind = "key";
@@ -177,8 +191,8 @@ int KeyScript::delayMs() const
 	if (reportPending_)
 		return 0;
 	if (next_ < steps_.size())
-		return steps_[next_].kind == "wait" ? 100 : 0;
-	return HostApp::getInstance()->windows().empty() ? -1 : 0;
+		return steps_[next_].kind == "wait" ? recheckMs : 0;
+	return target().anyWindowShown() ? 0 : -1;
 }
 
 void KeyScript::report(size_t index)
@@ -193,12 +207,12 @@ void KeyScript::flushReport()
 		return;
 	reportPending_ = false;
 	if (onStep)
-		onStep(steps_[pendingStep_].line, HostApp::getInstance()->screenText());
+		onStep(steps_[pendingStep_].line, target().screenText());
 }
 
 bool KeyScript::step()
 {
-	HostApp *host = HostApp::getInstance();
+	KeyScriptTarget &host = target();
 	if (reportPending_)
 	{
 		// Reported a round later, so that the report shows what the key
@@ -215,7 +229,7 @@ bool KeyScript::step()
 			double now = nowSeconds();
 			if (waitStarted_ < 0)
 				waitStarted_ = now;
-			bool seen = host->render().contains(st.text);
+			bool seen = host.screenText().find(st.text) != std::string::npos;
 			if (!seen && now - waitStarted_ < st.seconds)
 				return false;
 			if (!seen)
@@ -240,28 +254,26 @@ bool KeyScript::step()
 				errors_.push_back("snapshot " + st.text + ": " + why);
 		}
 		else if (st.kind == "key")
-			host->deliverKey(st.key);
+			host.deliverKey(st.key);
 		else if (st.kind == "text")
 			for (unsigned char c : st.text)
-				host->deliverKey(c);
+				host.deliverKey(c);
 		return true;
 	}
-	if (host->windows().empty())
+	if (!host.anyWindowShown())
 		return false;
 	if (unwinding_ == 0)
 		errors_.push_back("script ended with windows open");
 	if (unwinding_ < maxExitKeys)
 	{
 		++unwinding_;
-		host->deliverKey(KEY_EXIT);
+		host.deliverKey(KEY_EXIT);
 	}
 	else
 	{
 		// EXIT did not get them all closed: close the top one by force.
 		++unwinding_;
-		eWindow *w = host->activeWindow();
-		w->close(-1);
-		w->hide();
+		host.closeTopWindow();
 	}
 	return true;
 }

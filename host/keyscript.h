@@ -16,9 +16,38 @@
 // The host runs one step per loop round. When the script has ended while a
 // window is still open, the host leaves windows with EXIT so that nothing
 // hangs, and the script counts as failed.
+//
+// A script knows the application only through KeyScriptTarget, which the
+// application attaches (HostApp::setKeyScript does).
+
+// What a key script drives: a key sink and the screen.
+class KeyScriptTarget
+{
+public:
+	// The key sink: the one way the script's keys enter.
+	virtual void deliverKey(int key) = 0;
+	// The screen as text (what `wait` looks for and onStep reports).
+	virtual std::string screenText() const = 0;
+	// Whether a window is shown (the script unwinds while one is).
+	virtual bool anyWindowShown() const = 0;
+	// The last resort of the unwinding: closes and hides the top window.
+	virtual void closeTopWindow() = 0;
+
+protected:
+	~KeyScriptTarget() = default;
+};
+
 class KeyScript
 {
 public:
+	// While a `wait` step is pending, the screen is checked again at least
+	// this often (delayMs returns it).
+	enum { recheckMs = 100 };
+
+	// Sets what the steps drive. Null (the start): keys go nowhere, the
+	// screen is empty and no window is shown.
+	void attach(KeyScriptTarget *target) { target_ = target; }
+
 	// Parses the text; false (with the message) on a bad line.
 	bool parse(const std::string &text, std::string *error);
 	bool load(const std::string &path, std::string *error);
@@ -38,7 +67,8 @@ public:
 	// Reports the last step now if it is still unreported; the host calls
 	// it when the script is detached.
 	void flushReport();
-	// How soon step() has work: 0 now, 100 while a wait is pending, -1 none.
+	// How soon step() has work: 0 now, recheckMs while a wait is pending,
+	// -1 none.
 	int delayMs() const;
 	bool failed() const { return !errors_.empty(); }
 	const std::vector<std::string> &errors() const { return errors_; }
@@ -52,6 +82,8 @@ public:
 	std::function<void(const std::string &step, const std::string &screen)> onStep;
 
 private:
+	KeyScriptTarget *target_ = 0;
+	KeyScriptTarget &target() const;
 	struct Step { std::string kind; int key = 0; std::string text; double seconds = 10; std::string line; };
 	std::vector<Step> steps_;
 	size_t next_ = 0;

@@ -1,4 +1,3 @@
-#include <cstdint>
 #include <unistd.h>
 
 #include <edebug.h>
@@ -8,6 +7,7 @@
 #include "modal.h"
 #include "movora_run.h"
 #include "movora_view.h"
+#include "row_kind.h"
 #include "settings.h"
 #include "space_replace.h"
 
@@ -16,13 +16,13 @@ namespace
 
 // The growisofs command line by entry kind and speed; the forms without a
 // speed end in one blank.
-eString burnCommand(int kind)
+eString burnCommand(RowKind kind)
 {
 	eString tools = space_replace(bin_path);
 	eString drive = space_replace(dvd_dev);
 	eString rate = space_replace(speed);
 	eString command;
-	if (kind == 1)
+	if (kind == RowKind::IsoImage)
 	{
 		if (speed == "0")
 			command.sprintf("%s/growisofs  -use-the-force-luke=tty -Z %s=%s ", tools.c_str(),
@@ -53,28 +53,28 @@ void movora_View::burn()
 
 	hide();
 	const char *script = "/var/tmp/.burn_iso.sh";
-	int kind = (int)(intptr_t)row->getKey();
+	const RowKind kind = rowKind(*row);
 	cur_sel = space_replace(row->getHelpText());
 
 	// The drive row by its kind as well: an escaped device path with a
 	// blank would not compare equal.
-	if (kind == 2 || cur_sel == dvd_dev)
+	if (kind == RowKind::Drive || cur_sel == dvd_dev)
 	{
 		eString text;
 		text.sprintf("Sorry! Cannot burn from %s directly to dvd!!\nCopy DVD to HDD first, choose folder and then select BurnDVD!!",
 		             dvd_dev.c_str());
-		showMessage(_(text.c_str()), _("Burn DVD copy error..."), 1);
+		showMessage(_(text.c_str()), _("Burn DVD copy error..."), eMessageBox::btOK);
 	}
 	else
 	{
-		eDebug("[Calcina] selected : %s - type : %d", cur_sel.c_str(), kind);
+		eDebug("[Calcina] selected : %s - type : %d", cur_sel.c_str(), (int)kind);
 		char mkisofs[] = "mkisofs";
 		char growisofs[] = "growisofs";
 		if (access(dvd_dev.c_str(), F_OK) != 0)
 		{
 			eString text;
 			text.sprintf("No DVD/CD drive found in %s !!!!", dvd_dev.c_str());
-			showMessage(_(text.c_str()), _("No DVD/CD Drive found..."), 1);
+			showMessage(_(text.c_str()), _("No DVD/CD Drive found..."), eMessageBox::btOK);
 		}
 		else if (CheckBin(mkisofs) == 1 && CheckBin(growisofs) == 1)
 		{

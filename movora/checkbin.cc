@@ -17,7 +17,7 @@ int checkTool(const eString &folder, const char *name)
 
 	eString text;
 	text.sprintf("Needed binary:  %s was not found in %s !!!!", name, folder.c_str());
-	showMessage(_(text.c_str()), _("Missing Binary..."), 1);
+	showMessage(_(text.c_str()), _("Missing Binary..."), eMessageBox::btOK);
 	return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "disc_label.h"
 #include "job_script.h"
 #include "modal.h"
+#include "mount_point.h"
 #include "movora_run.h"
 #include "movora_view.h"
 #include "settings.h"
@@ -15,7 +16,6 @@
 
 namespace
 {
-const char *const kMountPoint = "/var/mnt/dvd";
 const char *const kCopyScript = "/var/tmp/.copy_dvd.sh";
 }
 
@@ -27,7 +27,7 @@ void movora_View::copy()
 	{
 		eString text;
 		text.sprintf("No DVD/CD drive found in %s !!!!", dvd_dev.c_str());
-		showMessage(_(text.c_str()), _("No DVD/CD Drive found..."), 1);
+		showMessage(_(text.c_str()), _("No DVD/CD Drive found..."), eMessageBox::btOK);
 		showAgain();
 		return;
 	}
@@ -40,10 +40,10 @@ void movora_View::copy()
 	eString target = space_replace(moviepath) + "/" + space_replace(name);
 
 	eString mountLine, waitLine, copiedLine, copyLine;
-	mountLine.sprintf("mount %s /var/mnt/dvd", device.c_str());
+	mountLine.sprintf("mount %s %s", device.c_str(), kMountPoint);
 	waitLine.sprintf("echo Please wait while %s is", device.c_str());
 	copiedLine.sprintf("echo copied to %s...", target.c_str());
-	copyLine.sprintf("cp -a /var/mnt/dvd/* %s", target.c_str());
+	copyLine.sprintf("cp -a %s/* %s", kMountPoint, target.c_str());
 
 	// The script comes before the folder, so a copy that cannot start
 	// leaves no empty title folder behind.
@@ -59,7 +59,7 @@ void movora_View::copy()
 	system(mkdir.c_str());
 
 	if (access(kMountPoint, F_OK) != 0)
-		system("mkdir -p /var/mnt/dvd");
+		system((eString("mkdir -p ") + kMountPoint).c_str());
 	umount2(kMountPoint, MNT_FORCE);
 
 	movora_Run::runJob(kCopyScript);

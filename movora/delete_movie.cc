@@ -1,4 +1,3 @@
-#include <cstdint>
 #include <unistd.h>
 
 #include <edebug.h>
@@ -8,6 +7,7 @@
 #include "modal.h"
 #include "movora_run.h"
 #include "movora_view.h"
+#include "row_kind.h"
 #include "settings.h"
 #include "space_replace.h"
 
@@ -22,9 +22,9 @@ void movora_View::delete_movie()
 	eDebug("[movora] selected for delete : %s ", cur_sel.c_str());
 
 	// The drive row names the device node, which is never a title.
-	if ((intptr_t)row->getKey() == 2)
+	if (rowKind(*row) == RowKind::Drive)
 	{
-		showMessage(_("The drive cannot be deleted."), _("Movora 0.51"), 1);
+		showMessage(_("The drive cannot be deleted."), _("Movora 0.51"), eMessageBox::btOK);
 		return;
 	}
 

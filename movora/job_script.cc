@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <i18n.h>
 
 #include "modal.h"
-#include "space_replace.h"
 
 namespace
 {
@@ -44,7 +44,10 @@ bool writeJobScript(const char *path, const std::vector<eString> &lines)
 		else
 		{
 			errno = 0;
-			bool written = writeAll(file, lines);
+			// Made executable on the file itself, before it is in place: a
+			// "chmod" through system() would tie the job to a status that is
+			// -1 on any host that ignores SIGCHLD.
+			bool written = writeAll(file, lines) && fchmod(fd, 0777) == 0;
 			if (!written)
 				error = errno ? errno : EIO;
 			if (fclose(file) != 0 && written)
@@ -63,15 +66,8 @@ bool writeJobScript(const char *path, const std::vector<eString> &lines)
 	}
 
 	if (renamed)
-	{
-		eString chmod;
-		chmod.sprintf("chmod 777 %s", space_replace(path).c_str());
-		int status = system(chmod.c_str());
-		if (status == 0)
-			return true;
-		error = status == -1 ? errno : EPERM;
-	}
-	else if (fd >= 0)
+		return true;
+	if (fd >= 0)
 		unlink(temp.c_str());
 
 	// Whatever stood at the path before is an older job: it must never run
@@ -80,6 +76,6 @@ bool writeJobScript(const char *path, const std::vector<eString> &lines)
 
 	eString text;
 	text.sprintf("Could not write the job script %s: %s", path, strerror(error));
-	showMessage(_(text.c_str()), _("Movora 0.51"), 0x81);
+	showMessage(_(text.c_str()), _("Movora 0.51"), eMessageBox::btOK | eMessageBox::iconError);
 	return false;
 }

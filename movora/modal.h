@@ -4,15 +4,7 @@
 #include <emessagebox.h>
 #include <ewindow.h>
 
-// The one way the plug-in runs a window modally: show, exec, hide.
-// Returns exec's result.
-inline int runModal(eWindow &window)
-{
-	window.show();
-	int result = window.exec();
-	window.hide();
-	return result;
-}
+// Windows run modally through the host's runModal (ewindow.h).
 
 // A message box (text and title already translated), run modally; its
 // result is ignored.

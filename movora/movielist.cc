@@ -1,5 +1,4 @@
 #include <dirent.h>
-#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -9,16 +8,14 @@
 #include <eskin.h>
 
 #include "movora_view.h"
+#include "row_kind.h"
 #include "settings.h"
 
 namespace
 {
-// Entry kinds carried as each row's key; burn branches on them.
-enum { kindDvdFolder = 0, kindIsoImage = 1, kindDrive = 2 };
-
-void addRow(eListBox<eListBoxEntryText> *list, const char *text, int kind, const eString &target)
+void addRow(eListBox<eListBoxEntryText> *list, const char *text, RowKind kind, const eString &target)
 {
-	new eListBoxEntryText(list, text, (void *)(intptr_t)kind, 0, target, 0);
+	new eListBoxEntryText(list, text, rowKey(kind), 0, target, 0);
 }
 
 // Formatted here so that a "%" in a name is logged as it stands.
@@ -51,7 +48,7 @@ void movora_View::create_movielist()
 	{
 		eString text;
 		text.sprintf("Play movie from Device %s", dvd_dev.c_str());
-		addRow(movielist, text.c_str(), kindDrive, dvd_dev);
+		addRow(movielist, text.c_str(), RowKind::Drive, dvd_dev);
 		new eListBoxEntryTextSeparator(movielist, eSkin::getActive()->queryImage("listbox.separator"), 0, true);
 		logName("[Calcina] added Device: %s", dvd_dev.c_str());
 	}
@@ -83,12 +80,12 @@ void movora_View::create_movielist()
 				eDebug("%s", line.c_str());
 				if (file && isIsoName(name))
 				{
-					addRow(movielist, name, kindIsoImage, path);
+					addRow(movielist, name, RowKind::IsoImage, path);
 					logName("[Calcina] added ISO: %s", name);
 				}
 				else if (dir && isDvdFolder(path))
 				{
-					addRow(movielist, name, kindDvdFolder, path);
+					addRow(movielist, name, RowKind::DvdFolder, path);
 					logName("[Calcina] added DVD: %s", name);
 				}
 			}

@@ -19,8 +19,10 @@ struct SpeedRow
 	const char *value;
 };
 
-// " max" imposes no speed on the burner.
-const SpeedRow speedRows[6] = {
+// " max" imposes no speed on the burner. Each row's key points to its
+// entry here.
+const int speedRowCount = 6;
+const SpeedRow speedRows[speedRowCount] = {
 	{" max", "0"}, {" 12x", "12"}, {" 8x", "8"}, {" 4x", "4"}, {" 2x", "2"}, {" 1x", "1"},
 };
 
@@ -69,9 +71,18 @@ movora_Config::movora_Config()
 	speedlist->resize(eSize(70, 45));
 	speedlist->setHelpText(_("choose max burn speed with left/right"));
 	speedlist->setFlags(eListBoxBase::flagLeftRight);
-	for (int i = 0; i < 6; i++)
-		speeds[i] = new eListBoxEntryText(speedlist, speedRows[i].label, new eString(speedRows[i].value), 0,
-		                                  speedRows[i].value);
+	// The list opens on the stored speed, so that saving the window for any
+	// other change keeps it; an unknown value leaves the first row current.
+	eListBoxEntryText *stored = 0;
+	for (int i = 0; i < speedRowCount; i++)
+	{
+		eListBoxEntryText *row = new eListBoxEntryText(speedlist, speedRows[i].label,
+		                                               const_cast<SpeedRow *>(&speedRows[i]), 0, speedRows[i].value);
+		if (!stored && speed == speedRows[i].value)
+			stored = row;
+	}
+	if (stored)
+		speedlist->setCurrent(stored);
 
 	lb_moviepath = makeLabel(this, _("Enter path 2 iso files and dvd dirs:"), ePoint(20, 260), eSize(410, 25));
 	tf_moviepath = makeField(this, moviepath, _("Directory where iso files and dvds are stored"), ePoint(20, 290));
@@ -92,9 +103,6 @@ movora_Config::movora_Config()
 
 movora_Config::~movora_Config()
 {
-	// The rows die later with the list; nothing reads their keys until then.
-	for (int i = 0; i < 6; i++)
-		delete static_cast<eString *>(speeds[i]->getKey());
 }
 
 void movora_Config::saveChanges()
@@ -103,7 +111,7 @@ void movora_Config::saveChanges()
 	vply_path = tf_vplypath->getText();
 	dvd_dev = tf_device->getText();
 	if (eListBoxEntryText *row = speedlist->getCurrent())
-		speed = *static_cast<eString *>(row->getKey());
+		speed = static_cast<const SpeedRow *>(row->getKey())->value;
 	moviepath = tf_moviepath->getText();
 
 	eDebug("%s", eString().sprintf("[movora] saved moviepath = %s", moviepath.c_str()).c_str());
@@ -129,7 +137,7 @@ void movora_Config::showExtras()
 	{
 		eString text;
 		text.sprintf("No DVD/CD drive found in %s !!!!", dvd_dev.c_str());
-		showMessage(_(text.c_str()), _("No DVD/CD Drive found..."), 1);
+		showMessage(_(text.c_str()), _("No DVD/CD Drive found..."), eMessageBox::btOK);
 	}
 	else
 	{

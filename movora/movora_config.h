@@ -24,7 +24,6 @@ class movora_Config : public eWindow
 	eLabel *lb_device;
 	eLabel *lb_speed;
 	eLabel *lb_moviepath;
-	eListBoxEntryText *speeds[6];
 	eListBox<eListBoxEntryText> *speedlist;
 
 public:

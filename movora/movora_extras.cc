@@ -4,40 +4,27 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include <econfig.h>
 #include <edebug.h>
 #include <eskin.h>
 #include <i18n.h>
 
 #include "checkbin.h"
 #include "modal.h"
+#include "mount_point.h"
 #include "movora_run.h"
+#include "settings.h"
 #include "space_replace.h"
-
-namespace
-{
-const char *const mountPoint = "/var/mnt/dvd";
-
-// The stored text of a key, or the fallback when the key is missing.
-eString storedOr(const char *key, const char *fallback)
-{
-	char *value = 0;
-	if (eConfig::getInstance()->getKey(key, value) != 0)
-		return fallback;
-	eString text(value);
-	free(value);
-	return text;
-}
-}
 
 movora_Extras::movora_Extras()
 	: eSetupWindow(_("Extras"), 9, 400)
 {
 	valign();
-	device = storedOr("/movora/dvd/device", "/dev/cdroms/cdrom0");
-	toolsdir = storedOr("/movora/bin/burnpath", "/hdd/dvd_tools/bin");
-	if (access(mountPoint, F_OK) != 0)
-		system("mkdir /var/mnt/dvd");
+	// The store, not the settings in use: what was saved last is what the
+	// menu works on.
+	readSetting(settingKeys.device, device);
+	readSetting(settingKeys.toolsPath, toolsdir);
+	if (access(kMountPoint, F_OK) != 0)
+		system((eString("mkdir ") + kMountPoint).c_str());
 
 	struct Row
 	{
@@ -73,29 +60,35 @@ int movora_Extras::CheckBin(char *name)
 
 void movora_Extras::mountDrive()
 {
-	if (access(mountPoint, F_OK) != 0)
-		system("mkdir -p /var/mnt/dvd");
+	if (access(kMountPoint, F_OK) != 0)
+		system((eString("mkdir -p ") + kMountPoint).c_str());
 	eString command;
-	command.sprintf("mount %s /var/mnt/dvd", space_replace(device).c_str());
+	command.sprintf("mount %s %s", space_replace(device).c_str(), kMountPoint);
 	eDebug("%s", command.c_str());
 	int ret = system(command.c_str());
 	if (ret == -1 || (ret >> 8) != 0)
 	{
-		showMessage(_("could not mount the filesystem... "), _("check filesystem..."), 0x81);
+		showMessage(_("could not mount the filesystem... "), _("check filesystem..."),
+		            eMessageBox::btOK | eMessageBox::iconError);
 		sleep(1);
 		return;
 	}
 	eString text;
-	text.sprintf("Sucesfully  mounted %s to /var/mnt/dvd!!!!", device.c_str());
-	showMessage(_(text.c_str()), _("Burning DVD - mounting CD/DVD"), 0x11);
+	text.sprintf("Sucesfully  mounted %s to %s!!!!", device.c_str(), kMountPoint);
+	showMessage(_(text.c_str()), _("Burning DVD - mounting CD/DVD"), eMessageBox::btOK | eMessageBox::iconInfo);
 }
 
 void movora_Extras::unmountDrive()
 {
-	if (umount2(mountPoint, MNT_FORCE) != 0)
-		showMessage(_("could not unmount the filesystem... "), _("check filesystem..."), 0x81);
+	if (umount2(kMountPoint, MNT_FORCE) != 0)
+		showMessage(_("could not unmount the filesystem... "), _("check filesystem..."),
+		            eMessageBox::btOK | eMessageBox::iconError);
 	else
-		showMessage(_("Sucesfully  unmounted /var/mnt/dvd!!!!"), _("Burning DVD - mounting CD/DVD"), 0x11);
+	{
+		eString text;
+		text.sprintf("Sucesfully  unmounted %s!!!!", kMountPoint);
+		showMessage(_(text.c_str()), _("Burning DVD - mounting CD/DVD"), eMessageBox::btOK | eMessageBox::iconInfo);
+	}
 }
 
 void movora_Extras::eraseMedia()

@@ -39,7 +39,7 @@ int movora_Run::eventHandler(const eWidgetEvent &event)
 		{
 			eString text;
 			text.sprintf("sorry, couldn't run %s ..", command.c_str());
-			showMessage(_(text.c_str()), _("Movora 0.51"), 0x81);
+			showMessage(_(text.c_str()), _("Movora 0.51"), eMessageBox::btOK | eMessageBox::iconError);
 			close(-1);
 		}
 		return 1;

@@ -18,23 +18,31 @@ eString speed;
 int on_fly = 0;
 eString cur_sel;
 
-namespace
-{
-// A text key into `target`, or the fallback when the key is missing. The
-// store's copy is released at once.
-bool readText(const char *key, eString &target, const char *fallback)
+const SettingKeys settingKeys = {
+	{"/movora/settings/moviepath", "/hdd/dvd"},
+	{"/movora/bin/vobplaypath", 0},
+	{"/movora/bin/burnpath", "/hdd/dvd_tools/bin"},
+	{"/movora/dvd/device", "/dev/cdroms/cdrom0"},
+	{"/movora/settings/speed", "0"},
+	{"/movora/settings/fly", "0"},
+};
+
+bool readSetting(const SettingKey &setting, eString &target)
 {
 	char *value = 0;
-	if (eConfig::getInstance()->getKey(key, value) == 0)
+	if (eConfig::getInstance()->getKey(setting.key, value) == 0)
 	{
 		target = value ? value : "";
 		free(value);
 		return true;
 	}
-	if (fallback)
-		target = fallback;
+	if (setting.fallback)
+		target = setting.fallback;
 	return false;
 }
+
+namespace
+{
 
 // Formatted here so that a "%" inside a path is logged as it stands.
 void logValue(const char *fmt, const eString &value)
@@ -69,17 +77,17 @@ void movora_View::loadSettings()
 {
 	eConfig *store = eConfig::getInstance();
 
-	readText("/movora/settings/moviepath", moviepath, "/hdd/dvd");
-	if (!readText("/movora/bin/vobplaypath", vply_path, 0))
+	readSetting(settingKeys.moviePath, moviepath);
+	if (!readSetting(settingKeys.playerPath, vply_path))
 		defaultPlayerFolder();
-	readText("/movora/bin/burnpath", bin_path, "/hdd/dvd_tools/bin");
-	readText("/movora/dvd/device", dvd_dev, "/dev/cdroms/cdrom0");
-	readText("/movora/settings/speed", speed, "0");
+	readSetting(settingKeys.toolsPath, bin_path);
+	readSetting(settingKeys.device, dvd_dev);
+	readSetting(settingKeys.speed, speed);
 	int fly = 0;
-	on_fly = store->getKey("/movora/settings/fly", fly) == 0 ? fly : 0;
+	on_fly = store->getKey(settingKeys.fly.key, fly) == 0 ? fly : atoi(settingKeys.fly.fallback);
 
 	if (moviepath == " ")
-		moviepath = "/hdd/dvd";
+		moviepath = settingKeys.moviePath.fallback;
 
 	logValue("[movora] loaded moviepath = %s", moviepath);
 	if (access(moviepath.c_str(), F_OK) != 0)
@@ -102,11 +110,11 @@ void movora_View::loadSettings()
 void writeSettings()
 {
 	eConfig *store = eConfig::getInstance();
-	store->setKey("/movora/settings/moviepath", moviepath.c_str());
-	store->setKey("/movora/bin/vobplaypath", vply_path.c_str());
-	store->setKey("/movora/bin/burnpath", bin_path.c_str());
-	store->setKey("/movora/dvd/device", dvd_dev.c_str());
-	store->setKey("/movora/settings/speed", speed.c_str());
-	store->setKey("/movora/settings/fly", on_fly);
+	store->setKey(settingKeys.moviePath.key, moviepath.c_str());
+	store->setKey(settingKeys.playerPath.key, vply_path.c_str());
+	store->setKey(settingKeys.toolsPath.key, bin_path.c_str());
+	store->setKey(settingKeys.device.key, dvd_dev.c_str());
+	store->setKey(settingKeys.speed.key, speed.c_str());
+	store->setKey(settingKeys.fly.key, on_fly);
 	store->flush();
 }

@@ -13,6 +13,27 @@ extern eString speed;      // burn speed as text, "0": none imposed
 extern int on_fly;         // on-the-fly flag, stored and written back only
 extern eString cur_sel;    // shell-escaped target of the last play, burn or delete
 
+// A key of the store and the text used when the key is missing.
+struct SettingKey
+{
+	const char *key;
+	const char *fallback;  // null: none (the player folder depends on the model)
+};
+
+// The store's keys of the six settings and their defaults, in the order
+// they are written.
+struct SettingKeys
+{
+	SettingKey moviePath, playerPath, toolsPath, device, speed;
+	SettingKey fly;  // an integer key
+};
+extern const SettingKeys settingKeys;
+
+// Reads a text setting from the store into `target`; when the key is
+// missing, `target` becomes the fallback (left as it is without one) and
+// the result is false. The store's copy is released at once.
+bool readSetting(const SettingKey &setting, eString &target);
+
 // Writes all six settings to the store, in the store's key order, and
 // flushes it.
 void writeSettings();

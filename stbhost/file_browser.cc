@@ -1,7 +1,6 @@
 #include "file_browser.h"
 
 #include <dirent.h>
-#include <stdint.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -55,11 +54,18 @@ public:
 
 		folders_ = subFolders(folder);
 		refs_ = eServiceFileHandler::getInstance()->listFolder(folder);
-		// Keys: 1 + index of a folder, or -(1 + index) of a reference.
+		// Each row's key points at its Row; rows_ is complete before the
+		// first pointer is taken.
 		for (size_t i = 0; i < folders_.size(); i++)
-			new eListBoxEntryText(list_, ("[" + folders_[i] + "]").c_str(), (void *)(intptr_t)(i + 1));
+			rows_.push_back(Row{Row::Folder, i});
 		for (size_t i = 0; i < refs_.size(); i++)
-			new eListBoxEntryText(list_, refs_[i].descr.c_str(), (void *)(intptr_t)(-(intptr_t)i - 1));
+			rows_.push_back(Row{Row::Reference, i});
+		for (Row &row : rows_)
+		{
+			std::string text = row.kind == Row::Folder ? "[" + folders_[row.index] + "]"
+			                                           : std::string(refs_[row.index].descr.c_str());
+			new eListBoxEntryText(list_, text.c_str(), &row);
+		}
 		CONNECT(list_->selected, SigC::slot(*this, &FileBrowserWindow::chosen));
 		setFocus(list_);
 	}
@@ -67,24 +73,32 @@ public:
 	std::string enter;
 
 private:
+	// What a row stands for: a sub-folder or a reference, by its index.
+	struct Row
+	{
+		enum Kind { Folder, Reference } kind;
+		size_t index;
+	};
+
 	std::string folder_;
 	std::vector<std::string> folders_;
 	std::vector<eServiceReference> refs_;
+	std::vector<Row> rows_;
 	eListBox<eListBoxEntryText> *list_;
 
 	void chosen(eListBoxEntryText *row)
 	{
 		if (!row)
 			return;
-		intptr_t key = (intptr_t)row->getKey();
-		if (key > 0)
+		const Row &chosen = *static_cast<const Row *>(row->getKey());
+		if (chosen.kind == Row::Folder)
 		{
-			enter = joinPath(folder_, folders_[key - 1]);
+			enter = joinPath(folder_, folders_[chosen.index]);
 			close(0);
 			return;
 		}
 		hide();
-		eServiceInterface::getInstance()->play(refs_[-key - 1]);
+		eServiceInterface::getInstance()->play(refs_[chosen.index]);
 		show();
 		setFocus(list_);
 	}
@@ -97,9 +111,7 @@ void runFileBrowser(const std::string &folder)
 	while (true)
 	{
 		FileBrowserWindow window(current);
-		window.show();
-		window.exec();
-		window.hide();
+		runModal(window);
 		if (window.enter.empty())
 			return;
 		current = window.enter;

@@ -5,6 +5,7 @@
 #include "etextinputfield.h"
 #include "ewindow.h"
 #include "hostapp.h"
+#include "plugin_menu.h"
 
 namespace
 {
@@ -141,6 +142,6 @@ KeyContext currentKeyContext()
 		return context;
 	auto *field = dynamic_cast<eTextInputField *>(w->getFocus());
 	context.editing = field && field->isEditing();
-	context.hostMenu = w->getText() == "Plugins";
+	context.hostMenu = w->getText() == pluginMenuTitle;
 	return context;
 }

@@ -43,7 +43,7 @@ KeyAction mapTerminalKey(int termKey, const KeyContext &context);
 std::vector<int> termKeysFromBytes(std::string &bytes, bool final);
 
 // The context now: the active window's focused widget is an edited text
-// field; the active window is the host's menu "Plugins".
+// field; the active window is the host's menu (titled pluginMenuTitle).
 KeyContext currentKeyContext();
 
 // The help line the front-end shows below the screen (at most 90 columns).

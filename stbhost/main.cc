@@ -79,69 +79,200 @@ bool savePicture(const Place &place, std::string *error)
 	return false;
 #endif
 }
-}
 
-int main(int argc, char **argv)
+// The host program's run, step by step; main() lists the steps. A step
+// that fails says why on stderr, sets exitCode and returns false.
+class HostProgram
 {
-	signal(SIGPIPE, SIG_IGN);
-	HostOptions options;
-	std::string error;
-	if (!options.parse(argc, argv, &error))
-	{
-		fprintf(stderr, "stbhost: %s\n%s", error.c_str(), HostOptions::usage());
-		return 2;
-	}
-	if (options.help)
-	{
-		fputs(HostOptions::usage(), stdout);
-		return 0;
-	}
+public:
+	int exitCode = 0;
 
-	// Without a script, a terminal on stdin is the remote control.
-	bool interactive = options.keys.empty() && isatty(0);
-#ifndef STBHOST_TERMINAL
-	if (interactive)
+	// The command line; --help is answered here (false with exitCode 0).
+	bool readOptions(int argc, char **argv)
 	{
-		fprintf(stderr, "stbhost: built without ncurses, so there is no terminal front-end;\n"
-		                "         give --keys FILE or pipe a key script into stdin\n");
-		return 2;
-	}
+		std::string error;
+		if (!options.parse(argc, argv, &error))
+		{
+			fprintf(stderr, "stbhost: %s\n%s", error.c_str(), HostOptions::usage());
+			return fail(2);
+		}
+		if (options.help)
+		{
+			fputs(HostOptions::usage(), stdout);
+			return fail(0);
+		}
+		// Without a script, a terminal on stdin is the remote control.
+		interactive = options.keys.empty() && isatty(0);
+#ifndef STBHOST_TERMINAL
+		if (interactive)
+		{
+			fprintf(stderr, "stbhost: built without ncurses, so there is no terminal front-end;\n"
+			                "         give --keys FILE or pipe a key script into stdin\n");
+			return fail(2);
+		}
 #endif
+		return true;
+	}
 
 	// The script, the screen file, the log and the pictures belong to the
 	// caller's world: all are opened before the box hides it.
-	std::string scriptText;
-	if (interactive)
-		;
-	else if (!options.keys.empty())
+	bool openTheCallersFiles()
 	{
-		std::ifstream in(options.keys);
-		if (!in)
+		if (interactive)
+			;
+		else if (!options.keys.empty())
 		{
-			fprintf(stderr, "stbhost: cannot read %s\n", options.keys.c_str());
-			return 2;
+			std::ifstream in(options.keys);
+			if (!in)
+			{
+				fprintf(stderr, "stbhost: cannot read %s\n", options.keys.c_str());
+				return fail(2);
+			}
+			scriptText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 		}
-		scriptText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-	}
-	else
-		scriptText.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-	FILE *screens = stdout;
-	if (!options.screens.empty() && !(screens = fopen(options.screens.c_str(), "w")))
-	{
-		perror(("stbhost: " + options.screens).c_str());
-		return 2;
+		else
+			scriptText.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+		if (!options.screens.empty() && !(screens = fopen(options.screens.c_str(), "w")))
+		{
+			perror(("stbhost: " + options.screens).c_str());
+			return fail(2);
+		}
+
+		if (!options.snapshot.empty() && (picture = placeOf(options.snapshot)).dir < 0)
+		{
+			perror(("stbhost: the folder of " + options.snapshot).c_str());
+			return fail(2);
+		}
+		callerFolder = placeOf(".");
+		callerFolder.name.clear();
+		return !interactive || openTheLog();
 	}
 
-	Place picture;
-	if (!options.snapshot.empty() && (picture = placeOf(options.snapshot)).dir < 0)
+	// Moves into the box (host/box.h); the journal goes to its /tmp.
+	bool enterTheBox()
 	{
-		perror(("stbhost: the folder of " + options.snapshot).c_str());
-		return 2;
+		BoxOptions box;
+		box.persist = options.box;
+		box.binds = {SOURCE_DIR, BUILD_DIR};
+		if (!options.startup.empty())
+			box.binds.push_back(options.startup = absolute(options.startup));
+		box.boxBin = SOURCE_DIR "/boxbin";
+		std::string error;
+		if (!enterBox(box, &error))
+		{
+			fprintf(stderr, "stbhost: %s\n", error.c_str());
+			return fail(1);
+		}
+		setenv(Journal::envName(), "/tmp/stbhost.journal", 0);
+		return true;
 	}
-	Place callerFolder = placeOf(".");
-	callerFolder.name.clear();
+
+	// What the plug-ins ask of the receiver: its type, the catalogue, the store.
+	void setUpTheReceiver()
+	{
+		eSystemInfo::getInstance()->setHwType(options.hwType);
+		eSystemInfo::getInstance()->setHasLCD(options.lcd ? 1 : 0);
+		HostApp::getInstance()->setCatalogue(BUILD_DIR "/locale", options.lang);
+		eConfig::getInstance()->load("/var/etc/stbhost.conf");
+	}
+
+	// Parses the key script and says where its screens and pictures go.
+	bool prepareTheKeyScript()
+	{
+		std::string error;
+		if (!script.parse(scriptText, &error))
+		{
+			fprintf(stderr, "stbhost: bad key script: %s\n", error.c_str());
+			return fail(2);
+		}
+		script.onStep = [this](const std::string &step, const std::string &screen) {
+			fprintf(screens, "=== %s\n%s\n", step.c_str(), screen.c_str());
+			fflush(screens);
+			if (picture.dir >= 0 && !pictureTaken && script.finished())
+			{
+				pictureTaken = true;
+				std::string why;
+				if (!savePicture(picture, &why))
+					fprintf(stderr, "stbhost: cannot write %s: %s\n", options.snapshot.c_str(), why.c_str());
+			}
+		};
+		// Relative names are the caller's; absolute ones are the box's.
+		script.onSnapshot = [this](const std::string &file, std::string *why) {
+			Place place;
+			place.dir = file[0] == '/' ? AT_FDCWD : callerFolder.dir;
+			place.name = file;
+			return savePicture(place, why);
+		};
+		return true;
+	}
+
+	// The keys come from the terminal (interactive) or from the script.
+	bool startTheFrontEnd()
+	{
+#ifdef STBHOST_TERMINAL
+		if (interactive)
+			return startTheTerminal();
+#endif
+		HostApp::getInstance()->setKeyScript(&script);
+		return true;
+	}
+
+	// The start-up libraries, the runlevels up, the plug-in menu until it
+	// is left, the runlevels down.
+	void runTheMenu()
+	{
+		loadStartupLibraries(options.startup.empty() ? DISCWATCH_PLUGIN : options.startup);
+		eInit::setRunlevel(100);
+		runPluginMenu(MOVORA_PLUGIN);
+		HostApp::getInstance()->setKeyScript(0);
+		eInit::setRunlevel(-1);
+	}
+
+	// Gives the terminal back and returns the exit code: 3 when the key
+	// script failed or was not run to its end.
+	int finish()
+	{
+#ifdef STBHOST_TERMINAL
+		terminal.stop();
+#endif
+		if (interactive)
+			dprintf(1, "stbhost: the log is in %s\n", logFile.c_str());
+
+		if (screens != stdout)
+			fclose(screens);
+		if (script.failed() || !script.finished())
+		{
+			for (auto &e : script.errors())
+				fprintf(stderr, "stbhost: %s\n", e.c_str());
+			if (!script.finished())
+				fprintf(stderr, "stbhost: the menu was left before the key script ended\n");
+			return 3;
+		}
+		return 0;
+	}
+
+private:
+	HostOptions options;
+	bool interactive = false;
+	std::string scriptText;
+	FILE *screens = stdout;
+	Place picture;
+	Place callerFolder;
 	std::string logFile;
-	if (interactive)
+	KeyScript script;
+	bool pictureTaken = false;
+#ifdef STBHOST_TERMINAL
+	TerminalFrontend terminal;
+#endif
+
+	bool fail(int code)
+	{
+		exitCode = code;
+		return false;
+	}
+
+	// While the terminal shows the screen, the log (stderr) goes to a file.
+	bool openTheLog()
 	{
 		logFile = absolute(!options.log.empty() ? options.log
 		                   : !options.box.empty() ? options.box + "/stbhost.log" : "/tmp/stbhost.log");
@@ -151,67 +282,26 @@ int main(int argc, char **argv)
 		if (fd < 0)
 		{
 			perror(("stbhost: " + logFile).c_str());
-			return 2;
+			return fail(2);
 		}
 		dup2(fd, 2);
 		close(fd);
+		return true;
 	}
 
-	BoxOptions box;
-	box.persist = options.box;
-	box.binds = {SOURCE_DIR, BUILD_DIR};
-	if (!options.startup.empty())
-		box.binds.push_back(options.startup = absolute(options.startup));
-	box.boxBin = SOURCE_DIR "/boxbin";
-	if (!enterBox(box, &error))
-	{
-		fprintf(stderr, "stbhost: %s\n", error.c_str());
-		return 1;
-	}
-	setenv(Journal::envName(), "/tmp/stbhost.journal", 0);
-
-	eSystemInfo::getInstance()->setHwType(options.hwType);
-	eSystemInfo::getInstance()->setHasLCD(options.lcd ? 1 : 0);
-	HostApp::getInstance()->setCatalogue(BUILD_DIR "/locale", options.lang);
-	eConfig::getInstance()->load("/var/etc/stbhost.conf");
-
-	KeyScript script;
-	if (!script.parse(scriptText, &error))
-	{
-		fprintf(stderr, "stbhost: bad key script: %s\n", error.c_str());
-		return 2;
-	}
-	bool pictureTaken = false;
-	script.onStep = [&](const std::string &step, const std::string &screen) {
-		fprintf(screens, "=== %s\n%s\n", step.c_str(), screen.c_str());
-		fflush(screens);
-		if (picture.dir >= 0 && !pictureTaken && script.finished())
-		{
-			pictureTaken = true;
-			std::string why;
-			if (!savePicture(picture, &why))
-				fprintf(stderr, "stbhost: cannot write %s: %s\n", options.snapshot.c_str(), why.c_str());
-		}
-	};
-	// Relative names are the caller's; absolute ones are the box's.
-	script.onSnapshot = [&](const std::string &file, std::string *why) {
-		Place place;
-		place.dir = file[0] == '/' ? AT_FDCWD : callerFolder.dir;
-		place.name = file;
-		return savePicture(place, why);
-	};
 #ifdef STBHOST_TERMINAL
-	TerminalFrontend terminal;
-	if (interactive)
+	// The terminal becomes the screen and the remote control; F12 writes
+	// the --snapshot picture, or stbhost-N.png in the caller's folder.
+	bool startTheTerminal()
 	{
+		std::string error;
 		if (!terminal.start(&error))
 		{
 			fprintf(stderr, "stbhost: %s\n", error.c_str());
 			dprintf(1, "stbhost: %s\n", error.c_str());
-			return 1;
+			return fail(1);
 		}
-		int shot = 0;
-		terminal.onSnapshot = [&] {
+		terminal.onSnapshot = [this] {
 			Place place = picture;
 			if (place.dir < 0)
 			{
@@ -224,31 +314,22 @@ int main(int argc, char **argv)
 			else
 				eDebug("[host] cannot write the picture %s: %s", place.name.c_str(), why.c_str());
 		};
+		return true;
 	}
-	else
+	int shot = 0;
 #endif
-		HostApp::getInstance()->setKeyScript(&script);
+};
+}
 
-	loadStartupLibraries(options.startup.empty() ? DISCWATCH_PLUGIN : options.startup);
-	eInit::setRunlevel(100);
-	runPluginMenu(MOVORA_PLUGIN);
-	HostApp::getInstance()->setKeyScript(0);
-	eInit::setRunlevel(-1);
-#ifdef STBHOST_TERMINAL
-	terminal.stop();
-#endif
-	if (interactive)
-		dprintf(1, "stbhost: the log is in %s\n", logFile.c_str());
-
-	if (screens != stdout)
-		fclose(screens);
-	if (script.failed() || !script.finished())
-	{
-		for (auto &e : script.errors())
-			fprintf(stderr, "stbhost: %s\n", e.c_str());
-		if (!script.finished())
-			fprintf(stderr, "stbhost: the menu was left before the key script ended\n");
-		return 3;
-	}
-	return 0;
+int main(int argc, char **argv)
+{
+	signal(SIGPIPE, SIG_IGN);
+	HostProgram host;
+	if (!host.readOptions(argc, argv) || !host.openTheCallersFiles() || !host.enterTheBox())
+		return host.exitCode;
+	host.setUpTheReceiver();
+	if (!host.prepareTheKeyScript() || !host.startTheFrontEnd())
+		return host.exitCode;
+	host.runTheMenu();
+	return host.finish();
 }

@@ -14,7 +14,7 @@ class PluginMenu : public eSetupWindow
 {
 public:
 	explicit PluginMenu(const std::string &movoraLibrary)
-		: eSetupWindow("Plugins", 4, 400), movoraLibrary_(movoraLibrary)
+		: eSetupWindow(pluginMenuTitle, 4, 400), movoraLibrary_(movoraLibrary)
 	{
 		valign();
 		auto *movora = new eListBoxEntryMenu(&list, "Movora", "Play, copy and burn DVD titles");
@@ -35,10 +35,8 @@ private:
 		if (!entry)
 		{
 			eFatal("cannot start %s: %s", movoraLibrary_.c_str(), dlerror());
-			eMessageBox box("The plug-in cannot be loaded.", "Plugins", eMessageBox::btOK | eMessageBox::iconError);
-			box.show();
-			box.exec();
-			box.hide();
+			eMessageBox box("The plug-in cannot be loaded.", pluginMenuTitle, eMessageBox::btOK | eMessageBox::iconError);
+			runModal(box);
 			return;
 		}
 		hide();
@@ -61,7 +59,5 @@ private:
 void runPluginMenu(const std::string &movoraLibrary)
 {
 	PluginMenu menu(movoraLibrary);
-	menu.show();
-	menu.exec();
-	menu.hide();
+	runModal(menu);
 }

@@ -3,7 +3,10 @@
 
 #include <string>
 
-// The host's menu "Plugins": "Movora" loads the plug-in (once; it stays
+// The title of the host's menu; the key map knows the menu by it.
+inline constexpr char pluginMenuTitle[] = "Plugins";
+
+// The host's menu (pluginMenuTitle): "Movora" loads the plug-in (once; it stays
 // loaded) and runs its plugin_exec, "File browser" browses /hdd; each
 // returns to the menu. EXIT leaves the menu, and the function returns.
 void runPluginMenu(const std::string &movoraLibrary);

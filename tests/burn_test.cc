@@ -1,5 +1,9 @@
 // Burning the selected title with growisofs.
 
+#include <unistd.h>
+
+#include <functional>
+
 #include "harness.h"
 #include "settings.h"
 #include "space_replace.h"
@@ -128,6 +132,33 @@ TEST_F(BurnTest, TheDriveRowIsRefused)
 		EXPECT_EQ(journalIndex("child start", from), -1);
 		EXPECT_EQ(journalIndex("growisofs ", from), -1);
 		EXPECT_FALSE(exists(kScript));
+	}
+}
+
+// An older script at the path never outlives a burn that was refused.
+TEST_F(BurnTest, EachRefusedBurnRemovesAStaleScript)
+{
+	struct Case { const char *name; std::function<void()> prepare; std::vector<std::string> keys; };
+	const std::vector<Case> cases = {
+		{"the drive row", [] {}, {"YELLOW", "wait \"Cannot burn from\" 10", "OK", "EXIT"}},
+		{"no drive", [] { unlink(kDrive); }, {"YELLOW", "wait \"No DVD/CD drive found\" 10", "OK", "EXIT"}},
+		{"a missing tool", [] { unlink("/hdd/dvd_tools/bin/growisofs"); },
+		 {"DOWN", "YELLOW", "wait \"Needed binary:\" 10", "OK", "EXIT"}},
+	};
+	makeIsoImage("/hdd/dvd/FILM.ISO", "FILM");
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		writeFile(kDrive, "");
+		installTools();
+		c.prepare();
+		writeFile(kScript, "#!/bin/sh\ntouch /hdd/stale_ran\n", 0755);
+		const int from = (int)journal().size();
+		RunResult run = runMovora(c.keys);
+		EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+		EXPECT_EQ(journalIndex("child start", from), -1);
+		EXPECT_FALSE(exists(kScript));
+		EXPECT_FALSE(exists("/hdd/stale_ran"));
 	}
 }
 

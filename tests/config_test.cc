@@ -45,15 +45,6 @@ protected:
 		return runMovora(all);
 	}
 
-	// The journal lines that start with `prefix`, from index `from` on.
-	std::vector<std::string> linesStarting(const std::string &prefix, int from = 0)
-	{
-		std::vector<std::string> out, all = journal();
-		for (size_t i = from; i < all.size(); i++)
-			if (all[i].compare(0, prefix.size(), prefix) == 0)
-				out.push_back(all[i]);
-		return out;
-	}
 
 	// Index of the configuration window's first showing.
 	int configShown() { return journalIndex("show \"Movora 0.51\"", journalIndex("key BLUE")); }
@@ -125,7 +116,25 @@ TEST_F(ConfigTest, WidgetsFollowTheLayoutAndShowTheSettings)
 		ASSERT_NE(row, nullptr);
 		EXPECT_EQ(row->getText(), rows[i][0]);
 		EXPECT_EQ(row->getHelpText(), rows[i][1]);
-		EXPECT_EQ(*static_cast<eString *>(row->getKey()), rows[i][1]);
+	}
+}
+
+TEST_F(ConfigTest, TheSpeedListOpensOnTheStoredSpeed)
+{
+	const struct { const char *stored, *current; } cases[] = {
+		{"8", " 8x"}, {"12", " 12x"}, {"1", " 1x"}, {"0", " max"},
+		// Not one of the choices: the first row.
+		{"3", " max"}, {"", " max"}, {"8x", " max"},
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.stored);
+		speed = c.stored;
+		movora_Config window;
+		auto *list = dynamic_cast<eListBox<eListBoxEntryText> *>(window.getChildren()[7]);
+		ASSERT_NE(list, nullptr);
+		ASSERT_NE(list->getCurrent(), nullptr);
+		EXPECT_EQ(list->getCurrent()->getText(), c.current);
 	}
 }
 
@@ -140,26 +149,26 @@ TEST_F(ConfigTest, OpensWithTheCurrentSettings)
 
 TEST_F(ConfigTest, SaveStoresAllSixKeysInOrderAndFlushes)
 {
-	// The speed list is not placed on the stored "8": the current row is saved.
+	// The list was never touched: the stored "8" is saved again.
 	RunResult r = runConfig({"RED", "wait \"Movora 0.51\"", "EXIT"});
 	EXPECT_FALSE(r.scriptFailed);
 	int from = configShown();
 	ASSERT_GE(from, 0);
-	EXPECT_EQ(linesStarting("debug [movora] saved", from), (std::vector<std::string>{
+	EXPECT_EQ(linesStarting(journal(), {"debug [movora] saved"}, from), (std::vector<std::string>{
 		"debug [movora] saved moviepath = /hdd/films",
 		"debug [movora] saved binpath   = /hdd/tools",
 		"debug [movora] saved vplypath  = /var/dvd",
 		"debug [movora] saved dvddev    = /dev/cdroms/cdrom0",
-		"debug [movora] saved speed     = 0",
+		"debug [movora] saved speed     = 8",
 	}));
-	std::vector<std::string> store = linesStarting("store ", from);
+	std::vector<std::string> store = linesStarting(journal(), {"store "}, from);
 	store.resize(std::min<size_t>(store.size(), 7));
 	EXPECT_EQ(store, (std::vector<std::string>{
 		"store set /movora/settings/moviepath=/hdd/films",
 		"store set /movora/bin/vobplaypath=/var/dvd",
 		"store set /movora/bin/burnpath=/hdd/tools",
 		"store set /movora/dvd/device=/dev/cdroms/cdrom0",
-		"store set /movora/settings/speed=0",
+		"store set /movora/settings/speed=8",
 		"store set /movora/settings/fly=1 (int)",
 		"store flush",
 	}));
@@ -191,10 +200,13 @@ TEST_P(ConfigSpeedTest, ChosenRowIsStoredAsItsValue)
 	EXPECT_EQ(speed, GetParam().stored);
 }
 
+// The list starts on the stored " 8x".
 INSTANTIATE_TEST_SUITE_P(Rows, ConfigSpeedTest, ::testing::Values(
-	SpeedCase{{"RIGHT", "LEFT"}, "0"},                                      // " max"
-	SpeedCase{{"RIGHT", "RIGHT", "RIGHT", "RIGHT"}, "2"},                   // " 2x"
-	SpeedCase{{"RIGHT", "RIGHT", "RIGHT", "RIGHT", "RIGHT", "RIGHT", "RIGHT"}, "1"}));  // stops at " 1x"
+	SpeedCase{{"LEFT", "LEFT"}, "0"},                                       // " max"
+	SpeedCase{{"LEFT", "LEFT", "LEFT", "LEFT"}, "0"},                       // stops at " max"
+	SpeedCase{{"LEFT"}, "12"},                                              // " 12x"
+	SpeedCase{{"RIGHT", "RIGHT"}, "2"},                                     // " 2x"
+	SpeedCase{{"RIGHT", "RIGHT", "RIGHT", "RIGHT", "RIGHT"}, "1"}));        // stops at " 1x"
 
 TEST_F(ConfigTest, ExitSavesNothing)
 {

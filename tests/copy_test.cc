@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,6 +112,7 @@ TEST_F(CopyTest, CopiesIntoAFolderNamedAfterTheLabelAndRunsNothingElse)
 	{
 		SCOPED_TRACE(c.label);
 		insertDisc(c.label);
+		const int from = (int)journal().size();
 		RunResult run = runMovora(kCopyOnce);
 		EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
 
@@ -121,7 +123,16 @@ TEST_F(CopyTest, CopiesIntoAFolderNamedAfterTheLabelAndRunsNothingElse)
 		EXPECT_EQ(folderEntries("/hdd"), std::set<std::string>({"dvd"}));
 		EXPECT_FALSE(exists(kScript));
 		EXPECT_FALSE(mountedOnDvd());
-		EXPECT_GE(journalIndex("debug [Movora] creating folder for " + c.label.substr(0, c.label.find('\n'))), 0);
+		// The label as read, fill spaces and all, then the folder's name.
+		std::string label = c.label;
+		label.resize(32, ' ');
+		const std::string logged = "debug [Movora] creating folder for " + label + " -- " + c.folder + "!!";
+		if (label.find('\n') == std::string::npos)
+			EXPECT_EQ(linesStarting(journal(), {"debug [Movora] creating folder for "}, from),
+			          std::vector<std::string>{logged});
+		else
+			EXPECT_GE(journalIndex("debug [Movora] creating folder for " + label.substr(0, label.find('\n')), from),
+			          from);
 		// The list was rebuilt with the new folder in it.
 		EXPECT_GE(journalIndex("debug [Calcina] added DVD: " + c.folder), 0);
 	}
@@ -152,6 +163,23 @@ TEST_F(CopyTest, WritesTheSevenScriptLinesWithEscapedValues)
 		EXPECT_FALSE(exists(kScript));
 		EXPECT_TRUE(holdsTheDisc("/hdd/dvd/" + c.folder));
 	}
+}
+
+// A disc left mounted (from the media tools menu, say) is unmounted by
+// force before the job mounts the one in the drive, and again after it.
+TEST_F(CopyTest, AMountedMountPointIsUnmountedBeforeTheJob)
+{
+	insertDisc("MY MOVIE");
+	makeDirs("/var/mnt/dvd");
+	ASSERT_EQ(mount("none", "/var/mnt/dvd", "tmpfs", 0, 0), 0);
+	writeFile("/var/mnt/dvd/left_mounted", "");
+	wrapMount("grep -c ' /var/mnt/dvd ' /proc/mounts > /tmp/mounts_at_job\n");
+	RunResult run = runMovora(kCopyOnce);
+	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+	EXPECT_EQ(readFile("/tmp/mounts_at_job"), "0\n");
+	EXPECT_TRUE(holdsTheDisc("/hdd/dvd/MYMOVIE"));
+	EXPECT_FALSE(exists("/hdd/dvd/MYMOVIE/left_mounted"));
+	EXPECT_FALSE(mountedOnDvd());
 }
 
 TEST_F(CopyTest, NumbersAFolderNameThatIsTaken)

@@ -76,9 +76,10 @@ TEST_F(DeleteTest, TheDriveRowIsNeverDeleted)
 TEST_F(DeleteTest, AVanishedTitleOrNoRowDoesNothing)
 {
 	makeDvdFolder("/hdd/dvd/GONE");
-	runScript({}, [] {
+	runScript({}, [this] {
 		movora_View view;
 		view.show();
+		const int shown = (int)journal().size();
 		system("rm -rf /hdd/dvd/GONE");
 		view.delete_movie();
 		EXPECT_TRUE(view.isVisible());
@@ -88,6 +89,9 @@ TEST_F(DeleteTest, AVanishedTitleOrNoRowDoesNothing)
 		view.delete_movie();
 		view.burn();
 		EXPECT_TRUE(view.isVisible());
+		// Never hidden and shown again, as a started job would be.
+		EXPECT_EQ(journalIndex("hide ", shown), -1);
+		EXPECT_EQ(journalIndex("show ", shown), -1);
 		view.hide();
 		return 0;
 	});

@@ -60,23 +60,10 @@ protected:
 		return ref;
 	}
 
-	// The journal lines that start with one of the prefixes, in order.
-	std::vector<std::string> linesStarting(const std::vector<std::string> &prefixes, int from = 0)
-	{
-		std::vector<std::string> out, all = journal();
-		for (size_t i = from; i < all.size(); i++)
-			for (const std::string &prefix : prefixes)
-				if (all[i].compare(0, prefix.size(), prefix) == 0)
-				{
-					out.push_back(all[i]);
-					break;
-				}
-		return out;
-	}
 
 	std::vector<std::string> handOver(int from = 0)
 	{
-		return linesStarting({"lock ", "unlock ", "player "}, from);
+		return linesStarting(journal(), {"lock ", "unlock ", "player "}, from);
 	}
 };
 
@@ -101,7 +88,8 @@ TEST_F(DiscWatchTest, UnregistersBelowRunlevel47AndRegistersAgainAtIt)
 	EXPECT_EQ(listing.refs.size(), 1u);
 }
 
-// Registration refused: eFatal names the id and the handler carries on.
+// Registration refused: eFatal names the id, the handler carries on, and
+// at shut-down it leaves the id to its holder.
 TEST_F(DiscWatchTest, RefusedRegistrationIsFatalButTheHandlerStillListsFiles)
 {
 	eInit::setRunlevel(46);
@@ -116,9 +104,12 @@ TEST_F(DiscWatchTest, RefusedRegistrationIsFatalButTheHandlerStillListsFiles)
 	eServiceFileHandler::Listing listing;
 	eServiceFileHandler::getInstance()->fileFound(&listing, "/hdd/film.iso");
 	EXPECT_EQ(listing.refs.size(), 1u);
-	// Its destructor gives up the id, whoever holds it.
+	// Its destructor leaves the id to the handler that holds it.
+	from = (int)journal().size();
 	eInit::setRunlevel(46);
-	EXPECT_EQ(handler(), nullptr);
+	EXPECT_EQ(handler(), &squatter);
+	EXPECT_EQ(journalIndex("service unregister", from), -1);
+	EXPECT_EQ(eServiceInterface::getInstance()->unregisterHandler(kType), 0);
 }
 
 struct FileCase
@@ -139,7 +130,7 @@ TEST_P(DiscWatchFileTest, FilterListsImagesAndIfoFiles)
 	eServiceFileHandler::Listing listing;
 	eServiceFileHandler::getInstance()->fileFound(&listing, c.name);
 
-	std::vector<std::string> logged = linesStarting({"debug add file", "debug Add file"});
+	std::vector<std::string> logged = linesStarting(journal(), {"debug add file", "debug Add file"});
 	std::vector<std::string> expected = {std::string("debug add file: ") + c.name + " ??"};
 	if (c.description)
 		expected.push_back(std::string("debug Add file: ") + c.name);
@@ -271,7 +262,7 @@ TEST_F(DiscWatchTest, FailedSystemIsLoggedAndTheDevicesComeBack)
 	sigaction(SIGCHLD, &old, 0);
 	EXPECT_EQ(result, 0);
 	EXPECT_GE(journalIndex("debug '/var/dvd/vobplay.sh \"/hdd/film.iso\"' failed. "), 0);
-	std::vector<std::string> locks = linesStarting({"lock ", "unlock "});
+	std::vector<std::string> locks = linesStarting(journal(), {"lock ", "unlock "});
 	EXPECT_EQ(locks, (std::vector<std::string>{"lock rc", "lock fb", "lock lcd", "unlock lcd", "unlock fb", "unlock rc"}));
 }
 

@@ -45,18 +45,15 @@ protected:
 		makeDirs(kTools);
 	}
 
-	void useFolders(const std::string &device, const std::string &tools)
-	{
-		storeText("/movora/dvd/device", device);
-		storeText("/movora/bin/burnpath", tools);
-	}
-
 	// Main window, BLUE, GREEN into the menu, the row's keys, then `after`
 	// (which ends back in the menu); the script leaves the three windows.
-	RunResult runRow(const std::vector<std::string> &row, const std::vector<std::string> &after)
+	// `typing` runs in the configuration window before GREEN.
+	RunResult runRow(const std::vector<std::string> &row, const std::vector<std::string> &after,
+	                 const std::vector<std::string> &typing = {})
 	{
-		std::vector<std::string> keys = {"BLUE", "wait \"Enter the Device of your DVD-R:\"", "GREEN",
-		                                 "wait \"Eject CD/DVD media\""};
+		std::vector<std::string> keys = {"BLUE", "wait \"Enter the Device of your DVD-R:\""};
+		keys.insert(keys.end(), typing.begin(), typing.end());
+		keys.insert(keys.end(), {"GREEN", "wait \"Eject CD/DVD media\""});
 		keys.insert(keys.end(), row.begin(), row.end());
 		keys.insert(keys.end(), after.begin(), after.end());
 		keys.insert(keys.end(), {"wait \"Eject CD/DVD media\"", "EXIT", "wait \"Enter the Device of your DVD-R:\"",
@@ -66,14 +63,6 @@ protected:
 
 	int menuShown() { return journalIndex("show \"Extras\""); }
 
-	std::vector<std::string> linesStarting(const std::string &prefix)
-	{
-		std::vector<std::string> out;
-		for (const std::string &line : journal())
-			if (line.compare(0, prefix.size(), prefix) == 0)
-				out.push_back(line);
-		return out;
-	}
 };
 
 TEST_F(ExtrasTest, MenuHasFiveRowsAndThreeSeparators)
@@ -149,7 +138,7 @@ TEST_F(ExtrasTest, EraseRunsTheFormatToolInTheConsole)
 	installStandin("dvd+rw-format", std::string(kTools) + "/dvd+rw-format");
 	RunResult r = runRow(kErase, {"wait \"format done\"", "EXIT"});
 	EXPECT_FALSE(r.scriptFailed);
-	EXPECT_EQ(linesStarting("dvd+rw-format"), (std::vector<std::string>{"dvd+rw-format -force|/dev/cdroms/cdrom0"}));
+	EXPECT_EQ(linesStarting(journal(), {"dvd+rw-format"}), (std::vector<std::string>{"dvd+rw-format -force|/dev/cdroms/cdrom0"}));
 	EXPECT_EQ(journalIndex("messagebox"), -1);
 }
 
@@ -160,11 +149,16 @@ TEST_F(ExtrasTest, MissingToolsAreReportedAndNothingRuns)
 	{
 		SCOPED_TRACE(c.tool);
 		int from = (int)journal().size();
+		// Erase would start a child; eject would run through system(), whose
+		// shell tells on standard error that the tool is not there.
+		testing::internal::CaptureStderr();
 		RunResult r = runRow(c.row, {"wait \"was not found\"", "OK"});
+		const std::string errors = testing::internal::GetCapturedStderr();
 		EXPECT_FALSE(r.scriptFailed);
 		std::string text = std::string("Needed binary:  ") + c.tool + " was not found in " + kTools + " !!!!";
 		EXPECT_GE(journalIndex("messagebox \"Missing Binary...\" \"" + text + "\" flags=0x1", from), 0);
 		EXPECT_EQ(journalIndex("child start", from), -1);
+		EXPECT_EQ(errors.find(std::string(kTools) + "/"), std::string::npos) << errors;
 	}
 }
 
@@ -182,34 +176,50 @@ TEST_F(ExtrasTest, EjectRunsTheToolWithoutAMessage)
 	installStandin("eject", std::string(kTools) + "/eject");
 	RunResult r = runRow(kEject, {});
 	EXPECT_FALSE(r.scriptFailed);
-	EXPECT_EQ(linesStarting("eject"), (std::vector<std::string>{"eject /dev/cdroms/cdrom0"}));
+	EXPECT_EQ(linesStarting(journal(), {"eject"}), (std::vector<std::string>{"eject /dev/cdroms/cdrom0"}));
 	EXPECT_EQ(journalIndex("messagebox"), -1);
 }
 
 // Blanks in the device and the tools folder, and a trailing "/" on the
-// folder: each stays one shell word, and what was typed is stored as is.
+// folder, typed into the configuration window: each stays one shell word,
+// and what was typed is saved as it stands before the menu reads it.
 TEST_F(ExtrasTest, FoldersWithBlanksStayOneArgument)
 {
 	const std::string device = "/dev/cdroms/dvd writer";
 	const std::string tools = "/hdd/my tools/";
-	useFolders(device, tools);
 	makeIsoImage(device, "BLANKS");
 	for (const char *tool : {"dvd+rw-format", "dvd+rw-mediainfo", "eject"})
 		installStandin(tool, tools + tool);
 
+	// The device field has the focus; the tools folder's field is next.
+	std::vector<std::string> typing = {"OK"};
+	typing.insert(typing.end(), std::string(kDrive).size(), "BACKSPACE");
+	typing.insert(typing.end(), {"text \"" + device + "\"", "OK", "DOWN", "OK"});
+	typing.insert(typing.end(), std::string(kTools).size(), "BACKSPACE");
+	typing.insert(typing.end(), {"text \"" + tools + "\"", "OK"});
+
 	RunResult r = runRow(kErase, {"wait \"format done\"", "EXIT", "wait \"Eject CD/DVD media\"", "DOWN", "OK",
 	                              "wait \"Mounted Media\"", "EXIT", "wait \"Eject CD/DVD media\"", "DOWN", "OK",
 	                              "wait \"Eject CD/DVD media\"", "UP", "UP", "UP", "UP", "OK", "wait \"Sucesfully\"",
-	                              "OK"});
-	EXPECT_FALSE(r.scriptFailed);
-	EXPECT_EQ(linesStarting("dvd+rw-format"), (std::vector<std::string>{"dvd+rw-format -force|" + device}));
-	EXPECT_EQ(linesStarting("dvd+rw-mediainfo"), (std::vector<std::string>{"dvd+rw-mediainfo " + device}));
-	EXPECT_EQ(linesStarting("eject"), (std::vector<std::string>{"eject " + device}));
+	                              "OK"},
+	                     typing);
+	EXPECT_FALSE(r.scriptFailed) << ::testing::PrintToString(r.errors);
+	EXPECT_EQ(linesStarting(journal(), {"dvd+rw-format"}), (std::vector<std::string>{"dvd+rw-format -force|" + device}));
+	EXPECT_EQ(linesStarting(journal(), {"dvd+rw-mediainfo"}), (std::vector<std::string>{"dvd+rw-mediainfo " + device}));
+	EXPECT_EQ(linesStarting(journal(), {"eject"}), (std::vector<std::string>{"eject " + device}));
 	EXPECT_GE(journalIndex("messagebox \"Burning DVD - mounting CD/DVD\" \"Sucesfully  mounted " + device +
 	                       " to /var/mnt/dvd!!!!\" flags=0x11"), 0);
 	EXPECT_TRUE(mounted("/var/mnt/dvd"));
 	EXPECT_GE(journalIndex("debug mount /dev/cdroms/dvd\\ writer /var/mnt/dvd"), 0);
-	EXPECT_GE(journalIndex("store set /movora/bin/burnpath=" + tools), 0);
-	EXPECT_GE(journalIndex("store set /movora/dvd/device=" + device), 0);
+	// Saved by GREEN, before the menu showed.
+	const int green = journalIndex("key GREEN");
+	ASSERT_GE(green, 0);
+	const int menu = menuShown();
+	for (const std::string &line : {"store set /movora/bin/burnpath=" + tools, "store set /movora/dvd/device=" + device})
+	{
+		const int saved = journalIndex(line, green);
+		EXPECT_GT(saved, green) << line;
+		EXPECT_LT(saved, menu) << line;
+	}
 }
 }

@@ -132,4 +132,27 @@ TEST_F(JobScriptFaultTest, EveryJobTellsTheViewerAndRunsNothing)
 		expectTitlesIntact();
 	}
 }
+
+// A chmod that fails, as on a host whose system() reports -1 for every
+// command: each job still runs, from a script that is executable.
+TEST_F(JobScriptFaultTest, AFailingChmodStopsNoJob)
+{
+	const std::string savedPath = getenv("PATH");
+	writeFile("/tmp/failbin/chmod", "#!/bin/sh\nexit 1\n", 0755);
+	setenv("PATH", ("/tmp/failbin:" + savedPath).c_str(), 1);
+	for (const Job *job : {&kCopy, &kBurn, &kDelete})
+	{
+		SCOPED_TRACE(job->name);
+		writeFile(kJournalPath, "");
+		RunResult r = run(*job, {"wait \"Application finished!\" 20", "EXIT"});
+		EXPECT_FALSE(r.scriptFailed) << ::testing::PrintToString(r.errors);
+		EXPECT_EQ(journalIndex("messagebox"), -1);
+		EXPECT_GE(journalIndex(std::string("child start")), 0);
+	}
+	setenv("PATH", savedPath.c_str(), 1);
+	// Delete keeps its script: executable for everyone, as the box expects.
+	struct stat st;
+	ASSERT_EQ(stat(kDelete.script, &st), 0);
+	EXPECT_EQ(st.st_mode & 0777, 0777u);
+}
 }

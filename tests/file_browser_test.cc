@@ -59,14 +59,6 @@ protected:
 		return -1;
 	}
 
-	std::vector<std::string> linesStarting(const std::vector<std::string> &lines, const std::string &prefix)
-	{
-		std::vector<std::string> out;
-		for (const std::string &line : lines)
-			if (line.compare(0, prefix.size(), prefix) == 0)
-				out.push_back(line);
-		return out;
-	}
 };
 
 TEST_F(FileBrowserTest, ListsAnImageAndADvdFolderAndPlaysEach)
@@ -90,11 +82,11 @@ TEST_F(FileBrowserTest, ListsAnImageAndADvdFolderAndPlaysEach)
 	EXPECT_EQ(screens.find("notes.txt"), std::string::npos) << screens;
 
 	std::vector<std::string> journal = hostJournal();
-	EXPECT_EQ(linesStarting(journal, "player "), (std::vector<std::string>{
+	EXPECT_EQ(linesStarting(journal, {"player "}), (std::vector<std::string>{
 		"player vobplay.sh /hdd/film.iso",
 		"player vobplay.sh /hdd/Movie/VIDEO_TS/",
 	}));
-	EXPECT_EQ(linesStarting(journal, "service play"), (std::vector<std::string>{
+	EXPECT_EQ(linesStarting(journal, {"service play"}), (std::vector<std::string>{
 		"service play /hdd/film.iso",
 		"service play /hdd/Movie/VIDEO_TS/VIDEO_TS.IFO",
 	}));

@@ -143,27 +143,51 @@ void BoxTest::TearDown()
 	unmountAll("/var/mnt/dvd");
 }
 
+std::vector<std::string> linesStarting(const std::vector<std::string> &lines,
+                                       const std::vector<std::string> &prefixes, int from, int to)
+{
+	std::vector<std::string> out;
+	const int end = to < 0 || to > (int)lines.size() ? (int)lines.size() : to;
+	for (int i = from < 0 ? 0 : from; i < end; ++i)
+		for (const std::string &prefix : prefixes)
+			if (lines[i].compare(0, prefix.size(), prefix) == 0)
+			{
+				out.push_back(lines[i]);
+				break;
+			}
+	return out;
+}
+
+std::vector<std::string> runKeyScript(
+	const std::vector<std::string> &lines, const std::function<void()> &body,
+	const std::function<void(const std::string &step, const std::string &screen)> &onStep)
+{
+	KeyScript script;
+	std::string text, error;
+	for (const std::string &line : lines)
+		text += line + "\n";
+	if (!script.parse(text, &error))
+	{
+		ADD_FAILURE() << "bad key script: " << error;
+		return {error};
+	}
+	script.onStep = onStep;
+	HostApp::getInstance()->setKeyScript(&script);
+	body();
+	HostApp::getInstance()->setKeyScript(0);
+	std::vector<std::string> errors = script.errors();
+	if (!script.finished())
+		errors.push_back("the run ended before the script did");
+	return errors;
+}
+
 RunResult BoxTest::runScript(const std::vector<std::string> &keys, const std::function<int()> &body)
 {
 	RunResult result;
-	KeyScript script;
-	std::string text, error;
-	for (auto &k : keys)
-		text += k + "\n";
-	if (!script.parse(text, &error))
-	{
-		result.scriptFailed = true;
-		result.errors.push_back(error);
-		ADD_FAILURE() << "bad key script: " << error;
-		return result;
-	}
-	script.onStep = [&result](const std::string &step, const std::string &screen) { record(result, step, screen); };
-	HostApp::getInstance()->setKeyScript(&script);
-	result.result = body();
-	HostApp::getInstance()->setKeyScript(0);
-	result.errors = script.errors();
-	if (!script.finished())
-		result.errors.push_back("the run ended before the script did");
+	result.errors = runKeyScript(keys, [&] { result.result = body(); },
+	                             [&result](const std::string &step, const std::string &screen) {
+		                             record(result, step, screen);
+	                             });
 	result.scriptFailed = !result.errors.empty();
 	return result;
 }

@@ -19,6 +19,21 @@ constexpr const char *kStorePath = "/var/etc/stbhost.conf";
 constexpr const char *kJournalPath = "/tmp/stbhost.journal";
 constexpr const char *kDrive = "/dev/cdroms/cdrom0";
 
+#include "state_label.h"
+
+// The lines that start with one of the prefixes, in order, from index
+// `from` up to (not including) `to`; -1 is the end.
+std::vector<std::string> linesStarting(const std::vector<std::string> &lines,
+                                       const std::vector<std::string> &prefixes, int from = 0, int to = -1);
+
+// Runs `body` while the key script `lines` feeds the keys; `onStep` (if
+// any) sees each step and the screen after it. Returns the script's errors:
+// a bad line, a wait that timed out, or "the run ended before the script
+// did". Empty when the script ran cleanly to its end.
+std::vector<std::string> runKeyScript(
+	const std::vector<std::string> &lines, const std::function<void()> &body,
+	const std::function<void(const std::string &step, const std::string &screen)> &onStep = {});
+
 struct RunResult
 {
 	int result = -1;                   // what plugin_exec returned

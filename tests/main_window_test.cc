@@ -91,19 +91,29 @@ TEST_F(MainWindowTest, BlueHidesTheWindowUntilTheListIsRebuilt)
 	RunResult run = runMovora({"wait \"Before\" 5", "BLUE", "EXIT", "wait \"Movie List of\" 5", "EXIT"});
 	EXPECT_EQ(run.result, 0);
 	EXPECT_FALSE(run.scriptFailed);
-	// hide main, the configuration window's modal run, the rebuilt list,
-	// then main shown again.
-	const int hidden = journalIndex("hide \"Movora 0.51\"");
-	const int configRan = journalIndex("exec end", hidden);
-	const int rebuilt = journalIndex("debug [Calcina] found: Before", configRan);
-	const int shownAgain = journalIndex("show \"Movora 0.51\"", rebuilt);
-	EXPECT_NE(hidden, -1);
-	EXPECT_NE(configRan, -1);
-	EXPECT_NE(rebuilt, -1);
-	EXPECT_NE(shownAgain, -1);
-	EXPECT_EQ(journalIndex("show ", configRan), shownAgain);
-	// Back with the focus on the list: the status bar shows its help.
+	// Both windows are titled "Movora 0.51": told apart by their order. Main
+	// hides, the configuration window shows, runs and hides, the list is
+	// rebuilt, then main shows again (a window shown twice is journaled
+	// once, so a main window never hidden would miss its second "show").
+	const int blue = journalIndex("key BLUE");
+	ASSERT_GE(blue, 0);
+	EXPECT_EQ(linesStarting(journal(), {"show ", "hide ", "exec end ", "debug [Calcina] found: "}, blue),
+	          (std::vector<std::string>{
+		"hide \"Movora 0.51\"",
+		"show \"Movora 0.51\"",
+		"exec end \"Movora 0.51\" result=-1",
+		"hide \"Movora 0.51\"",
+		"debug [Calcina] found: Before - is dir: 1 - is file: 0",
+		"show \"Movora 0.51\"",
+		"exec end \"Movora 0.51\" result=-1",  // the last EXIT leaves main
+		"hide \"Movora 0.51\"",
+	}));
+	// ... and by what they show: while the configuration window is open the
+	// main window's list is not on the screen.
 	ASSERT_EQ(run.screens.size(), 5u);
+	EXPECT_NE(run.screens[1].find("Enter the Device of your DVD-R:"), std::string::npos) << run.screens[1];
+	EXPECT_EQ(run.screens[1].find("Movie List of"), std::string::npos) << run.screens[1];
+	// Back with the focus on the list: the status bar shows its help.
 	EXPECT_NE(run.screens[3].find("move up/down to select Movie and press OK to play"), std::string::npos)
 		<< run.screens[3];
 }

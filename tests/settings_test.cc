@@ -26,15 +26,6 @@ protected:
 		std::unique_ptr<movora_View> view(new movora_View);
 	}
 
-	// The journal lines that start with `prefix`, in order.
-	std::vector<std::string> linesStarting(const std::string &prefix)
-	{
-		std::vector<std::string> out;
-		for (const std::string &line : journal())
-			if (line.compare(0, prefix.size(), prefix) == 0)
-				out.push_back(line);
-		return out;
-	}
 
 	static std::set<std::string> entriesOf(const std::string &folder)
 	{
@@ -59,7 +50,7 @@ TEST_F(SettingsTest, EmptyStoreGivesDefaultsAndWritesAllSixKeysInOrder)
 	EXPECT_EQ(dvd_dev, "/dev/cdroms/cdrom0");
 	EXPECT_EQ(speed, "0");
 	EXPECT_EQ(on_fly, 0);
-	EXPECT_EQ(linesStarting("store "), (std::vector<std::string>{
+	EXPECT_EQ(linesStarting(journal(), {"store "}), (std::vector<std::string>{
 		"store set /movora/settings/moviepath=/hdd/dvd",
 		"store set /movora/bin/vobplaypath=/var/dvd",
 		"store set /movora/bin/burnpath=/hdd/dvd_tools/bin",
@@ -101,7 +92,7 @@ TEST_F(SettingsTest, StoredValuesAreUsedAndWrittenBackUnchanged)
 	EXPECT_EQ(dvd_dev, "/dev/sr0");
 	EXPECT_EQ(speed, "8");
 	EXPECT_EQ(on_fly, 7);
-	std::vector<std::string> writes = linesStarting("store set ");
+	std::vector<std::string> writes = linesStarting(journal(), {"store set "});
 	ASSERT_GE(writes.size(), 6u);
 	writes.erase(writes.begin(), writes.end() - 6);
 	EXPECT_EQ(writes, (std::vector<std::string>{
@@ -171,7 +162,7 @@ TEST_F(SettingsTest, MissingTitleFolderIsLoggedBetweenTheFirstAndTheOtherLines)
 	storeText("/movora/settings/moviepath", "/hdd/100%s new");
 	storeText("/movora/bin/vobplaypath", "/p");
 	load();
-	EXPECT_EQ(linesStarting("debug [movora] "), (std::vector<std::string>{
+	EXPECT_EQ(linesStarting(journal(), {"debug [movora] "}), (std::vector<std::string>{
 		"debug [movora] loaded moviepath = /hdd/100%s new",
 		"debug [movora] moviepath /hdd/100%s new not found... i will try to create it ;)",
 		"debug [movora] loaded binpath   = /hdd/dvd_tools/bin",

@@ -128,10 +128,11 @@ TEST_F(TerminalSessionTest, CopyJobPrintsIntoTheLogNotOverTheScreen)
 	EXPECT_EQ(finish(), 0);
 
 	EXPECT_TRUE(exists(hostBox + "/hdd/dvd/MARK"));
-	// The copy passes its paths through the escaping function, which also
-	// prints each one; that is log output.
-	EXPECT_EQ(seen.find(".copy_dvd.sh"), std::string::npos) << "stray output on the screen";
-	EXPECT_NE(readFile(hostBox + "/stbhost.log").find("\n/var/tmp/.copy_dvd.sh\n"), std::string::npos)
+	// The copy passes the new folder's name through the escaping function,
+	// which also prints it on a line of its own; that is log output.
+	for (const char *stray : {"MARK\n", "MARK\r\n"})
+		EXPECT_EQ(seen.find(stray), std::string::npos) << "stray output on the screen";
+	EXPECT_NE(readFile(hostBox + "/stbhost.log").find("\nMARK\n"), std::string::npos)
 		<< readFile(hostBox + "/stbhost.log");
 #endif
 }

@@ -112,10 +112,13 @@ TEST(SpaceReplace, NamesOfManySpecialCharactersSurviveTheShell)
 		}
 }
 
-TEST(SpaceReplace, TheArgumentIsLeftAlone)
+TEST(SpaceReplace, TheCallersStringIsLeftAlone)
 {
-	const eString path = "/a b";
-	quiet(path);
-	EXPECT_EQ(path, "/a b");
+	eString path = "/a b:(c)";  // not const: escaping it in place would show
+	testing::internal::CaptureStdout();
+	const eString escaped = space_replace(path);
+	testing::internal::GetCapturedStdout();
+	EXPECT_EQ(path, "/a b:(c)");
+	EXPECT_EQ(escaped, "/a\\ b\\:\\(c\\)");
 }
 }

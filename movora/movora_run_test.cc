@@ -15,14 +15,6 @@ namespace
 
 const std::string kEndLine = "\n\nApplication finished! Please press EXIT to close Window..\n";
 
-eLabel *stateLabel(movora_Run &window)
-{
-	for (eWidget *child : window.getChildren())
-		if (child->getName() == "state")
-			return static_cast<eLabel *>(child);
-	return 0;
-}
-
 // "1\n2\n...\nn", n lines without a trailing newline.
 std::string numberedLines(int first, int n)
 {
@@ -125,15 +117,25 @@ TEST_F(RunWindowTest, PageRule)
 
 TEST_F(RunWindowTest, ShowsTheJobsOutputAndTheEndLine)
 {
-	int result = 0;
-	std::string shown = runJobWindow("printf 'one\\n'; sleep 0.2; printf 'two\\n' >&2",
-	                                 {"wait \"Application finished!\" 10", "EXIT"}, &result);
-	EXPECT_EQ(shown, "one\ntwo\n" + kEndLine);
-	EXPECT_GE(journalIndex("debug printf 'one\\n'; sleep 0.2; printf 'two\\n' >&2 opened"), 0);
-	int start = journalIndex("child start ");
-	EXPECT_GE(start, 0);
-	EXPECT_GT(journalIndex("child end ", start), start);
-	EXPECT_GE(journalIndex("exec end \"Movora 0.51\""), 0);
+	// Each stream on its own: their order against each other is the pipes'.
+	const struct { const char *command, *output; } cases[] = {
+		{"printf 'one\\n'", "one\n"},
+		{"printf 'two\\n' >&2", "two\n"},
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.command);
+		const int from = (int)journal().size();
+		int result = 0;
+		std::string shown = runJobWindow(c.command, {"wait \"Application finished!\" 10", "EXIT"}, &result);
+		EXPECT_EQ(shown, c.output + kEndLine);
+		EXPECT_EQ(result, -1);  // left with EXIT, not closed by the job's end
+		EXPECT_GE(journalIndex(std::string("debug ") + c.command + " opened", from), from);
+		int start = journalIndex("child start ", from);
+		EXPECT_GE(start, from);
+		EXPECT_GT(journalIndex("child end ", start), start);
+		EXPECT_GE(journalIndex("exec end \"Movora 0.51\"", from), from);
+	}
 }
 
 TEST_F(RunWindowTest, ACommandThatCannotStartIsReportedAndClosesTheWindow)
