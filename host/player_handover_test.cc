@@ -11,7 +11,10 @@
 #include "devices.h"
 #include "frame_buffer_file.h"
 #include "harness.h"
+#include "hostapp.h"
+#include "keyscript.h"
 #include "player_handover.h"
+#include "player_script_target.h"
 #include "remote_control_pipe.h"
 
 namespace
@@ -159,4 +162,34 @@ TEST_F(Handover, CarriesKeysToThePlayerAndDropsTheUnreadAtTheEnd)
 	handover->end();
 	handover->begin();
 	EXPECT_EQ(playerKeys.readKey(50), "") << "EXIT was left from the last player";
+}
+
+TEST_F(Handover, AKeyScriptDrivesThePlayerWhileItHoldsTheScreen)
+{
+	KeyScript script;
+	std::string error;
+	ASSERT_TRUE(script.parse("OK\nsleep 0.2\nwait \"Movie\" 0.1\nEXIT\n", &error)) << error;
+	std::vector<std::string> screens;
+	script.onStep = [&](const std::string &, const std::string &screen) { screens.push_back(screen); };
+	HostApp::getInstance()->setKeyScript(&script);
+	handover->begin();
+	auto start = Clock::now();
+	EXPECT_EQ(playerKeys.readKey(1000), "OK");
+	EXPECT_EQ(playerKeys.readKey(1000), "EXIT");
+	double took = std::chrono::duration<double>(Clock::now() - start).count();
+	EXPECT_GE(took, 0.3) << "the sleep and the wait came between";
+	// The script has ended with the GUI's windows open behind the player:
+	// it asks the player to end, once per recheck rather than in a spin.
+	sleepMs(350);
+	int exits = 0;
+	while (playerKeys.readKey(0) == "EXIT")
+		++exits;
+	EXPECT_GE(exits, 2);
+	EXPECT_LE(exits, 5);
+	handover->end();
+	HostApp::getInstance()->setKeyScript(0);
+	ASSERT_EQ(script.errors().size(), 2u);
+	EXPECT_EQ(script.errors()[0], "wait \"Movie\" timed out after 0.1 s") << "the player's screen has no text";
+	for (const std::string &s : screens)
+		EXPECT_EQ(s, PlayerScriptTarget::screenTextWhilePlaying());
 }

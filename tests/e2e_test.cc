@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "picture_colours.h"
 
 namespace
 {
@@ -62,9 +63,10 @@ protected:
 		for (auto &k : keys)
 			script += k + "\n";
 		writeFile("/tmp/keys", script);
-		std::string command = std::string(STBHOST_PROGRAM) + " --box " + kDemo +
-			" --keys /tmp/keys --screens /tmp/screens </dev/null 2>/tmp/stderr";
-		int status = system(("STBHOST_JOURNAL=/var/log/journal " + command).c_str());
+		// Relative picture names are the caller's: the test's /tmp.
+		std::string command = "cd /tmp && STBHOST_JOURNAL=/var/log/journal " + std::string(STBHOST_PROGRAM) +
+			" --box " + kDemo + " --keys /tmp/keys --screens /tmp/screens </dev/null 2>/tmp/stderr";
+		int status = system(command.c_str());
 		std::string screens = readFile("/tmp/screens");
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile("/tmp/stderr") << screens;
 		return screens;
@@ -184,4 +186,81 @@ TEST_F(DemoSession, BrowsesAndPlaysThroughTheFileBrowser)
 	EXPECT_NE(journal.find("player vobplay.sh /hdd/dvd/Tiny_Image.iso"), std::string::npos) << journal << screens;
 	EXPECT_NE(journal.find("player vobplay /hdd/dvd/Tiny_Image.iso"), std::string::npos) << journal;
 	EXPECT_NE(journal.find("player vobplay /hdd/dvd/Tiny_Movie/VIDEO_TS/"), std::string::npos) << journal;
+}
+
+namespace
+{
+// Where each of `texts` stands in the journal, each looked for after the
+// one before (-1 for one not found there).
+std::vector<int> inOrder(const std::string &journal, const std::vector<std::string> &texts)
+{
+	std::vector<int> at;
+	size_t from = 0;
+	for (const std::string &t : texts)
+	{
+		size_t i = journal.find(t, from);
+		at.push_back(i == std::string::npos ? -1 : (int)i);
+		if (i != std::string::npos)
+			from = i + t.size();
+	}
+	return at;
+}
+}
+
+// OK on a title: the player draws the fixture's test picture into the
+// frame buffer, a snapshot a second later shows it, and EXIT from the key
+// script stops the player and brings the list back, the devices handed
+// back in their order.
+TEST_F(DemoSession, PlaysTheFilmIntoTheFrameBufferAndExitBringsTheListBack)
+{
+	struct Case
+	{
+		std::vector<std::string> row;
+		std::string title;
+	} cases[] = {{{"DOWN"}, "/hdd/dvd/Tiny_Image.iso"}, {{"DOWN", "DOWN"}, "/hdd/dvd/Tiny_Movie"}};
+	for (const Case &c : cases)
+	{
+		unlink("/tmp/film.png");
+		writeFile(kDemo + "/var/log/journal", "");
+		std::vector<std::string> keys = c.row;
+		keys.insert(keys.end(), {"OK", "sleep 1", "snapshot film.png", "EXIT", "wait \"Movie List of\" 3"});
+		std::string screens = session(inMovora(keys));
+		std::vector<uint32_t> pixels;
+		ASSERT_TRUE(readPicturePng("/tmp/film.png", pixels)) << c.title << "\n" << screens;
+		expectTestPicture(pixels);
+		std::string journal = demoJournal();
+		std::vector<int> at = inOrder(journal, {"lock fb", "lock rc", "player vobplay " + c.title,
+		                                        "key EXIT to the player", "player vobplay ended 0", "unlock fb",
+		                                        "unlock rc"});
+		for (size_t i = 0; i < at.size(); ++i)
+			EXPECT_GE(at[i], 0) << c.title << ": step " << i << "\n" << journal;
+		EXPECT_EQ(journal.find("key dropped"), std::string::npos) << "the script's EXIT went to the player";
+	}
+}
+
+TEST_F(DemoSession, PlaysAnImageFromTheFileBrowserThroughDiscwatch)
+{
+	std::string screens = session({"wait \"Plugins\"", "DOWN", "OK", "wait \"[dvd_tools]\"", "OK",
+	                               "wait \"Tiny_Image.iso\"", "DOWN", "DOWN", "OK", "sleep 1", "snapshot film.png",
+	                               "EXIT", "wait \"Tiny_Image.iso\" 3", "EXIT", "wait \"Plugins\"", "EXIT"});
+	std::vector<uint32_t> pixels;
+	ASSERT_TRUE(readPicturePng("/tmp/film.png", pixels)) << screens;
+	expectTestPicture(pixels);
+	std::string journal = demoJournal();
+	for (int at : inOrder(journal, {"lock rc", "lock fb", "player vobplay.sh /hdd/dvd/Tiny_Image.iso",
+	                                "key EXIT to the player", "player vobplay ended 0", "unlock fb", "unlock rc"}))
+		EXPECT_GE(at, 0) << journal;
+}
+
+TEST_F(DemoSession, AnUnreadableTitleShowsWhyAndTheListComesBackByItself)
+{
+	writeFile(kDemo + "/hdd/dvd/Broken/VIDEO_TS/VIDEO_TS.IFO", "this is no DVD");
+	// Rows: the drive, Broken, Tiny_Image.iso, Tiny_Movie.
+	std::string screens = session(inMovora({"DOWN", "OK", "sleep 1", "snapshot broken.png",
+	                                        "wait \"Movie List of\" 10"}));
+	std::vector<uint32_t> pixels;
+	ASSERT_TRUE(readPicturePng("/tmp/broken.png", pixels)) << screens;
+	EXPECT_TRUE(hasMessage(pixels));
+	std::string journal = demoJournal();
+	EXPECT_NE(journal.find("player vobplay ended 1"), std::string::npos) << journal;
 }
