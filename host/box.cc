@@ -101,6 +101,17 @@ void bindFolder(const std::string &source, const std::string &target, bool readO
 		remountReadOnly(target);
 }
 
+// A device node of the machine seen at `target`: a bind mount over an
+// empty file, which works in a user namespace too, where mknod does not.
+void bindNodeAt(const std::string &source, const std::string &target)
+{
+	int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+	if (fd < 0)
+		failWith("cannot make " + target);
+	close(fd);
+	mountOrFail(source.c_str(), target, 0, MS_BIND);
+}
+
 // A device node of the machine, seen at the same place in the box's /dev.
 void bindNode(const std::string &name, const std::string &dev)
 {
@@ -108,12 +119,30 @@ void bindNode(const std::string &name, const std::string &dev)
 	struct stat st;
 	if (stat(source.c_str(), &st) < 0)
 		return;
-	std::string target = dev + "/" + name;
-	int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-	if (fd < 0)
-		failWith("cannot make " + target);
-	close(fd);
-	mountOrFail(source.c_str(), target, 0, MS_BIND);
+	bindNodeAt(source, dev + "/" + name);
+}
+
+// The box's drive: the machine's own drive when one is given, else the
+// virtual writer's folder (the tray and the shelf), kept in `persist`.
+void buildDrive(const std::string &root, const std::string &persist, const std::string &drive)
+{
+	std::string node = root + kBoxDrive;
+	std::string folder = node.substr(0, node.rfind('/'));
+	mkdirs(folder);
+	if (!drive.empty())
+	{
+		struct stat st;
+		if (stat(drive.c_str(), &st) < 0)
+			failWith("no drive " + drive);
+		if (!S_ISBLK(st.st_mode))
+		{
+			errno = ENOTBLK;
+			failWith("the drive " + drive);
+		}
+		bindNodeAt(drive, node);
+	}
+	else if (!persist.empty())
+		bindFolder(persist + "/cdroms", folder, false);
 }
 
 void makeLink(const std::string &to, const std::string &path)
@@ -191,7 +220,7 @@ void makePlayerDevices(const std::string &dev)
 		bindFolder("/dev/snd", dev + "/snd", false);
 }
 
-void buildDev(const std::string &root, const std::string &persist)
+void buildDev(const std::string &root)
 {
 	std::string dev = root + "/dev";
 	mkdirs(dev);
@@ -210,9 +239,6 @@ void buildDev(const std::string &root, const std::string &persist)
 	makeLink("/proc/self/fd/1", dev + "/stdout");
 	makeLink("/proc/self/fd/2", dev + "/stderr");
 	makePlayerDevices(dev);
-	mkdirs(dev + "/cdroms");
-	if (!persist.empty())
-		bindFolder(persist + "/cdroms", dev + "/cdroms", false);
 }
 
 void buildRoot(const std::string &root, const std::string &persist, const std::vector<std::string> &binds)
@@ -255,7 +281,7 @@ void buildRoot(const std::string &root, const std::string &persist, const std::v
 		// a fresh proc; the machine's serves as well.
 		mountOrFail("/proc", root + "/proc", 0, MS_BIND | MS_REC);
 	bindFolder("/sys", root + "/sys", false);
-	buildDev(root, persist);
+	buildDev(root);
 
 	const char *varFolders[] = {"tmp", "mnt", "dvd", "etc", "bin", "log"};
 	if (persist.empty())
@@ -337,6 +363,7 @@ bool enterBox(const BoxOptions &options, std::string *error)
 			failWith("cannot make a mount namespace");
 		mountOrFail(0, "/", 0, MS_REC | MS_PRIVATE);
 		buildRoot(stage, persist, binds);
+		buildDrive(stage, persist, options.drive);
 		pivot(stage);
 	}
 	catch (const BoxError &e)

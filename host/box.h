@@ -10,16 +10,23 @@
 // fresh tmpfs: the machine's /usr, /etc and the given folders are bound in,
 // /proc is mounted anew, /dev is a private tmpfs with the few nodes the box
 // needs, and /hdd, /var, /tmp, /usr/dvd and /dev/cdroms are the box's own.
-// With `persist` set, /hdd, /var and the drive come from that folder and
-// outlive the process; otherwise everything vanishes with it. As root only
+// With `persist` set, /hdd, /var and the virtual writer (its tray and
+// shelf) come from that folder and outlive the process; otherwise
+// everything vanishes with it. With `drive` set, the box's drive is that
+// block device instead, its node bound into the box's private /dev. As root only
 // a mount namespace is needed; otherwise a user namespace is made too.
 // Must be called while the process has one thread.
 struct BoxOptions
 {
 	std::string persist;                 // folder that keeps the box, or empty
+	std::string drive;                   // a machine's block device the box's drive is, or empty
 	std::vector<std::string> binds;      // machine folders seen at the same path
 	std::string boxBin;                  // folder put first on PATH (the box's mount, ...)
 };
+
+// The box's DVD drive: the virtual writer (see shelf.h), or the machine's
+// drive named by BoxOptions::drive.
+constexpr const char *kBoxDrive = "/dev/cdroms/cdrom0";
 
 bool enterBox(const BoxOptions &options, std::string *error);
 bool inBox();

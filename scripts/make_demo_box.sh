@@ -5,9 +5,16 @@
 #   hdd/dvd/Tiny_Image.iso        the same title as a DVD-Video ISO image
 #   hdd/dvd/Holiday_Photos/       a folder without VIDEO_TS (not listed)
 #   hdd/dvd/notes.txt             a stray file (not listed)
-#   cdroms/cdrom0                 the virtual drive: an ISO image, label "DEMO DISC"
-#   hdd/dvd_tools/bin/            links to Debian's growisofs, mkisofs,
-#                                 dvd+rw-format, dvd+rw-mediainfo and eject
+#   cdroms/shelf/                 the discs of the virtual writer (boxbin/disc.sh):
+#     demo-disc.iso               a DVD-ROM, an ISO image labelled "DEMO DISC"
+#     blank-dvd+rw.iso            a blank DVD+RW
+#     blank-dvd-r.iso             a blank DVD-R
+#   cdroms/cdrom0                 the writer's tray, holding the demo disc
+#   cdroms/no-disc/               what the tray links to when it is empty
+#   hdd/dvd_tools/bin/            mkisofs (Debian's genisoimage) and the box's
+#                                 growisofs, dvd+rw-format, dvd+rw-mediainfo and
+#                                 eject (boxbin/): Debian's tools on a real drive,
+#                                 the writer's stand-ins on the virtual one
 #   var/dvd/vobplay, vobplay.sh   the player stand-in and its wrapper
 #   var/etc/stbhost.conf          movora's settings pointing at all of these
 # An existing BOX is replaced whole.
@@ -18,18 +25,20 @@ SRC=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "$BUILD" && pwd)
 FIXTURE="$SRC/fixtures/tiny_dvd"
 
+# real_tool: where the machine's tool of that name is.
+. "$SRC/boxbin/disc.sh"
 tool() {
-	for dir in /usr/bin /usr/sbin /bin /sbin; do
-		[ -x "$dir/$1" ] && { echo "$dir/$1"; return 0; }
-	done
-	echo "make_demo_box: $1 is missing (run: sh scripts/deps.sh)" >&2
-	return 1
+	real_tool "$1" 2>/dev/null || {
+		echo "make_demo_box: $1 is missing (run: sh scripts/deps.sh)" >&2
+		return 1
+	}
 }
 GENISOIMAGE=$(tool genisoimage)
+tool xorriso >/dev/null
 [ -f "$FIXTURE/VIDEO_TS/VIDEO_TS.IFO" ] || { echo "make_demo_box: $FIXTURE is missing" >&2; exit 1; }
 
 rm -rf "$BOX"
-mkdir -p "$BOX/hdd/dvd" "$BOX/hdd/dvd_tools/bin" "$BOX/cdroms" "$BOX/var/dvd" "$BOX/var/etc" \
+mkdir -p "$BOX/hdd/dvd" "$BOX/hdd/dvd_tools/bin" "$BOX/cdroms/shelf" "$BOX/cdroms/no-disc" "$BOX/var/dvd" "$BOX/var/etc" \
 	"$BOX/var/tmp" "$BOX/var/mnt"
 
 titles="$BOX/hdd/dvd"
@@ -40,10 +49,19 @@ mkdir -p "$titles/Holiday_Photos"
 echo "No DVD here: movora does not list this folder." >"$titles/Holiday_Photos/readme.txt"
 echo "A stray file: movora does not list it." >"$titles/notes.txt"
 
-"$GENISOIMAGE" -quiet -dvd-video -V "DEMO DISC" -o "$BOX/cdroms/cdrom0" "$FIXTURE"
+shelf="$BOX/cdroms/shelf"
+"$GENISOIMAGE" -quiet -dvd-video -V "DEMO DISC" -o "$shelf/demo-disc.iso" "$FIXTURE"
+printf 'kind=DVD-ROM\nstate=complete\n' >"$shelf/demo-disc.disc"
+for kind in DVD+RW DVD-R; do
+	name=blank-$(echo "$kind" | tr 'A-Z' 'a-z')
+	: >"$shelf/$name.iso"
+	printf 'kind=%s\nstate=blank\n' "$kind" >"$shelf/$name.disc"
+done
+ln -s shelf/demo-disc.iso "$BOX/cdroms/cdrom0"
 
 for name in growisofs dvd+rw-format dvd+rw-mediainfo eject; do
-	ln -s "$(tool "$name")" "$BOX/hdd/dvd_tools/bin/$name"
+	tool "$name" >/dev/null
+	ln -s "$SRC/boxbin/$name" "$BOX/hdd/dvd_tools/bin/$name"
 done
 ln -s "$GENISOIMAGE" "$BOX/hdd/dvd_tools/bin/mkisofs"
 

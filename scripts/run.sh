@@ -11,6 +11,8 @@ BUILD=${1:-build}
 BOX=${BOX:-box}
 if [ ! -f "$BOX/var/etc/stbhost.conf" ]; then
 	sh "$(dirname "$0")/make_demo_box.sh" "$BOX" "$BUILD"
+elif [ ! -d "$BOX/cdroms/shelf" ]; then
+	echo "run.sh: $BOX predates the disc shelf; 'make demo-box' makes it anew (its titles are lost)" >&2
 fi
 case " $* " in
 *" --keys "*)

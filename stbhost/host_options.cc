@@ -3,6 +3,23 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <iterator>
+
+namespace
+{
+// The options that take a text, and where it goes.
+const struct
+{
+	const char *name;
+	std::string HostOptions::*field;
+} kTextOptions[] = {
+	{"--keys", &HostOptions::keys},   {"--screens", &HostOptions::screens},   {"--box", &HostOptions::box},
+	{"--startup", &HostOptions::startup}, {"--lang", &HostOptions::lang},   {"--snapshot", &HostOptions::snapshot},
+	{"--log", &HostOptions::log},     {"--disc", &HostOptions::disc},         {"--drive", &HostOptions::drive},
+};
+}
+
 bool HostOptions::parse(int argc, char **argv, std::string *error)
 {
 	for (int i = 1; i < argc; ++i)
@@ -17,40 +34,12 @@ bool HostOptions::parse(int argc, char **argv, std::string *error)
 			into = argv[++i];
 			return true;
 		};
+		auto text = std::find_if(std::begin(kTextOptions), std::end(kTextOptions),
+		                         [&](const auto &t) { return arg == t.name; });
 		std::string number;
-		if (arg == "--keys")
+		if (text != std::end(kTextOptions))
 		{
-			if (!value(keys))
-				return false;
-		}
-		else if (arg == "--screens")
-		{
-			if (!value(screens))
-				return false;
-		}
-		else if (arg == "--box")
-		{
-			if (!value(box))
-				return false;
-		}
-		else if (arg == "--startup")
-		{
-			if (!value(startup))
-				return false;
-		}
-		else if (arg == "--lang")
-		{
-			if (!value(lang))
-				return false;
-		}
-		else if (arg == "--snapshot")
-		{
-			if (!value(snapshot))
-				return false;
-		}
-		else if (arg == "--log")
-		{
-			if (!value(log))
+			if (!value(this->*text->field))
 				return false;
 		}
 		else if (arg == "--hwtype")
@@ -76,6 +65,11 @@ bool HostOptions::parse(int argc, char **argv, std::string *error)
 			return false;
 		}
 	}
+	if (!disc.empty() && !drive.empty())
+	{
+		*error = "--disc chooses a disc of the virtual writer, which --drive replaces by the PC's own drive";
+		return false;
+	}
 	return true;
 }
 
@@ -83,10 +77,14 @@ const char *HostOptions::usage()
 {
 	return "usage: stbhost [--keys FILE] [--screens FILE] [--box DIR] [--hwtype N] [--no-lcd]\n"
 	       "               [--lang LANG] [--startup DIR] [--snapshot FILE.png] [--log FILE]\n"
+	       "               [--disc NAME | --drive DEVICE]\n"
 	       "  --keys FILE     run the key script; without it the host runs in the terminal when\n"
 	       "                  stdin is one, else it reads key script lines from stdin\n"
 	       "  --screens FILE  write each step and the screen after it there (default: stdout)\n"
 	       "  --box DIR       keep the box's /hdd, /var and drive in DIR (default: a fresh box)\n"
+	       "  --disc NAME     put the disc NAME of the box's shelf into the virtual writer's tray\n"
+	       "                  (with --box DIR; the shelf is DIR/cdroms/shelf)\n"
+	       "  --drive DEVICE  the PC's own drive (a block device, e.g. /dev/sr0) as the box's drive\n"
 	       "  --hwtype N      the receiver's hardware type number (default 3)\n"
 	       "  --no-lcd        a receiver without front-panel LCD\n"
 	       "  --lang LANG     language of the message catalogue\n"

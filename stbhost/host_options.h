@@ -13,6 +13,8 @@ struct HostOptions
 	std::string lang;       // catalogue language; empty: the environment's
 	std::string snapshot;   // picture of the screen after the key script (or on F12)
 	std::string log;        // where the log goes while the terminal shows the screen
+	std::string disc;       // shelf disc to put into the virtual writer's tray first
+	std::string drive;      // the PC's own drive the box's drive is, or empty
 	int hwType = 3;
 	bool lcd = true;
 	bool help = false;

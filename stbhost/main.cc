@@ -15,6 +15,7 @@
 
 #include "box.h"
 #include "devices.h"
+#include "disc_option.h"
 #include "econfig.h"
 #include "edebug.h"
 #include "einit.h"
@@ -117,6 +118,19 @@ public:
 		return true;
 	}
 
+	// --disc: the shelf disc into the virtual writer's tray, before the box
+	// is entered and while a refusal still reaches the caller's terminal.
+	bool putTheDiscInTheTray()
+	{
+		std::string error;
+		if (!options.disc.empty() && !putDiscIntoTray(absolute(options.box), options.disc, &error))
+		{
+			fprintf(stderr, "stbhost: %s\n", error.c_str());
+			return fail(2);
+		}
+		return true;
+	}
+
 	// The script, the screen file, the log and the pictures belong to the
 	// caller's world: all are opened before the box hides it.
 	bool openTheCallersFiles()
@@ -156,6 +170,7 @@ public:
 	{
 		BoxOptions box;
 		box.persist = options.box;
+		box.drive = options.drive;
 		box.binds = {SOURCE_DIR, BUILD_DIR};
 		if (!options.startup.empty())
 			box.binds.push_back(options.startup = absolute(options.startup));
@@ -164,6 +179,9 @@ public:
 		if (!enterBox(box, &error))
 		{
 			fprintf(stderr, "stbhost: %s\n", error.c_str());
+			// In the terminal, stderr is the log by now.
+			if (interactive)
+				dprintf(1, "stbhost: %s\n", error.c_str());
 			return fail(1);
 		}
 		setenv(Journal::envName(), "/tmp/stbhost.journal", 0);
@@ -328,7 +346,8 @@ int main(int argc, char **argv)
 {
 	signal(SIGPIPE, SIG_IGN);
 	HostProgram host;
-	if (!host.readOptions(argc, argv) || !host.openTheCallersFiles() || !host.enterTheBox())
+	if (!host.readOptions(argc, argv) || !host.putTheDiscInTheTray() || !host.openTheCallersFiles() ||
+	    !host.enterTheBox())
 		return host.exitCode;
 	host.setUpTheReceiver();
 	if (!host.prepareTheKeyScript() || !host.startTheFrontEnd())

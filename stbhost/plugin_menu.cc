@@ -2,11 +2,13 @@
 
 #include <dlfcn.h>
 
+#include "box.h"
 #include "edebug.h"
 #include "emessagebox.h"
 #include "esetupwindow.h"
 #include "file_browser.h"
 #include "plugin.h"
+#include "shelf_menu.h"
 
 namespace
 {
@@ -21,6 +23,8 @@ public:
 		movora->selected.connect(sigc::mem_fun(*this, &PluginMenu::startMovora));
 		auto *browser = new eListBoxEntryMenu(&list, "File browser", "Browse the hard disk");
 		browser->selected.connect(sigc::mem_fun(*this, &PluginMenu::startBrowser));
+		auto *tray = new eListBoxEntryMenu(&list, "Disc tray", "Put a disc of the shelf into the drive");
+		tray->selected.connect(sigc::mem_fun(*this, &PluginMenu::startShelf));
 	}
 
 private:
@@ -42,6 +46,14 @@ private:
 		hide();
 		int result = entry(nullptr);
 		eDebug("plugin_exec returned %d", result);
+		show();
+		setFocus(&list);
+	}
+
+	void startShelf()
+	{
+		hide();
+		runShelfMenu(kBoxDrive);
 		show();
 		setFocus(&list);
 	}

@@ -7,8 +7,9 @@
 inline constexpr char pluginMenuTitle[] = "Plugins";
 
 // The host's menu (pluginMenuTitle): "Movora" loads the plug-in (once; it stays
-// loaded) and runs its plugin_exec, "File browser" browses /hdd; each
-// returns to the menu. EXIT leaves the menu, and the function returns.
+// loaded) and runs its plugin_exec, "File browser" browses /hdd, "Disc
+// tray" chooses the virtual writer's disc (shelf_menu.h); each returns to
+// the menu. EXIT leaves the menu, and the function returns.
 void runPluginMenu(const std::string &movoraLibrary);
 
 #endif

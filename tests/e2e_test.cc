@@ -20,20 +20,6 @@ namespace
 {
 const std::string kDemo = "/tmp/demo";
 
-std::string commandOutput(const std::string &command)
-{
-	std::string out;
-	if (FILE *p = popen(command.c_str(), "r"))
-	{
-		char buf[4096];
-		size_t n;
-		while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-			out.append(buf, n);
-		pclose(p);
-	}
-	return out;
-}
-
 class DemoSession : public BoxTest
 {
 protected:
@@ -55,9 +41,9 @@ protected:
 	}
 
 	// Runs the host program on the demo box with the key script (which
-	// starts and ends in the plug-in menu); returns the steps and screens
-	// it wrote, and expects it to end well.
-	std::string session(const std::vector<std::string> &keys)
+	// starts and ends in the plug-in menu) and the further options; returns
+	// the steps and screens it wrote, and expects it to end well.
+	std::string session(const std::vector<std::string> &keys, const std::string &options = "")
 	{
 		std::string script;
 		for (auto &k : keys)
@@ -65,7 +51,7 @@ protected:
 		writeFile("/tmp/keys", script);
 		// Relative picture names are the caller's: the test's /tmp.
 		std::string command = "cd /tmp && STBHOST_JOURNAL=/var/log/journal " + std::string(STBHOST_PROGRAM) +
-			" --box " + kDemo + " --keys /tmp/keys --screens /tmp/screens </dev/null 2>/tmp/stderr";
+			" --box " + kDemo + " " + options + " --keys /tmp/keys --screens /tmp/screens </dev/null 2>/tmp/stderr";
 		int status = system(command.c_str());
 		std::string screens = readFile("/tmp/screens");
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile("/tmp/stderr") << screens;
@@ -83,12 +69,29 @@ protected:
 		return keys;
 	}
 
-	std::string driveInfo(const char *option) { return commandOutput("isoinfo " + std::string(option) + " -i " + kDemo + "/cdroms/cdrom0 2>&1"); }
+	// The media tools menu (configuration, then Extras), the keys there,
+	// and back out; the menu starts on its first row, "Mount".
+	static std::vector<std::string> inMediaTools(std::vector<std::string> keys)
+	{
+		keys.insert(keys.begin(), {"BLUE", "wait \"Burnspeed\"", "GREEN", "wait \"CD/DVD media info\""});
+		keys.insert(keys.end(), {"wait \"Eject\"", "EXIT", "wait \"Burnspeed\"", "EXIT"});
+		return inMovora(keys);
+	}
+
+	// The keys that run a media tool whose answer the console shows, from
+	// the row `moves` above (UP) or below (DOWN) it.
+	static std::vector<std::string> job(std::vector<std::string> moves)
+	{
+		moves.insert(moves.end(), {"OK", "wait \"Application finished!\" 60", "screen", "EXIT"});
+		return moves;
+	}
+
+	std::string driveInfo(const char *option) { return outputOf("isoinfo " + std::string(option) + " -i " + kDemo + "/cdroms/cdrom0 2>&1"); }
 };
 }
 
 // The rows at the start: the drive, Tiny_Image.iso, Tiny_Movie.
-TEST_F(DemoSession, PlaysTheDriveTheImageAndTheFolderWithThePlayerStandIn)
+TEST_F(DemoSession, PlaysTheDriveTheImageAndTheFolderWithThePlayer)
 {
 	std::string screens = session(inMovora({"OK", "wait \"Movie List of\"", "DOWN", "OK", "wait \"Movie List of\"",
 	                                        "DOWN", "OK"}));
@@ -128,6 +131,7 @@ TEST_F(DemoSession, BurnsTheImageAndTheFolderToTheVirtualDriveWithGrowisofs)
 		const char *row;           // keys to the row
 		std::string expectLabel;   // the drive's label afterwards
 	};
+	// A rewritable disc takes both, one after the other.
 	const Case cases[] = {{"DOWN", "Volume id: TINY_IMAGE"}, {"DOWN\nDOWN", "Volume id: CDROM"}};
 	for (const Case &c : cases)
 	{
@@ -135,7 +139,7 @@ TEST_F(DemoSession, BurnsTheImageAndTheFolderToTheVirtualDriveWithGrowisofs)
 		for (const char *k : {c.row})
 			keys.push_back(k);
 		keys.insert(keys.end(), {"YELLOW", "wait \"Application finished!\" 60", "EXIT"});
-		std::string screens = session(inMovora(keys));
+		std::string screens = session(inMovora(keys), "--disc blank-dvd+rw");
 		EXPECT_NE(screens.find("builtin_dd"), std::string::npos) << screens;
 		EXPECT_EQ(screens.find(":-("), std::string::npos) << screens;
 		EXPECT_NE(driveInfo("-d").find(c.expectLabel), std::string::npos) << driveInfo("-d");
@@ -143,14 +147,63 @@ TEST_F(DemoSession, BurnsTheImageAndTheFolderToTheVirtualDriveWithGrowisofs)
 	}
 }
 
-TEST_F(DemoSession, ShowsTheMediaInformationToolsAnswerInTheConsole)
+// Every media tool on the demo disc, a DVD-ROM in the virtual writer.
+// Rows: Mount, Unmount, Erase, media info, Eject.
+TEST_F(DemoSession, RunsEachMediaToolOnTheVirtualWriter)
 {
-	// Config, Extras Menu, the fourth row: CD/DVD media info.
-	std::string screens = session(inMovora({"BLUE", "wait \"Burnspeed\"", "GREEN", "wait \"CD/DVD media info\"",
-	                                        "DOWN", "DOWN", "DOWN", "OK", "wait \"Application finished!\" 30",
-	                                        "screen", "EXIT", "wait \"Eject\"", "EXIT", "wait \"Burnspeed\"", "EXIT"}));
-	EXPECT_NE(screens.find("/dev/cdroms/cdrom0: unable to open: Block device required"), std::string::npos)
-		<< screens;
+	std::vector<std::string> keys = {"OK", "wait \"Sucesfully  mounted\"", "OK",
+	                                 "DOWN", "OK", "wait \"Sucesfully  unmounted\"", "OK"};
+	for (auto &k : job({"DOWN", "DOWN"}))   // media info
+		keys.push_back(k);
+	for (auto &k : job({"UP"}))             // erase
+		keys.push_back(k);
+	keys.insert(keys.end(), {"DOWN", "DOWN", "OK"});   // eject: no message follows
+	for (auto &k : job({"UP"}))             // media info of the empty tray
+		keys.push_back(k);
+	keys.insert(keys.end(), {"UP", "UP", "UP", "OK", "wait \"could not mount\"", "OK"});
+	std::string screens = session(inMediaTools(keys));
+
+	size_t info = screens.find("Mounted Media:         10h, DVD-ROM");
+	ASSERT_NE(info, std::string::npos) << screens;
+	EXPECT_NE(screens.find("Volume Label:          DEMO DISC", info), std::string::npos) << screens;
+	size_t erase = screens.find("not DVD±RW: nothing to format", info);
+	EXPECT_NE(erase, std::string::npos) << screens;
+	EXPECT_NE(screens.find("no media mounted", erase), std::string::npos) << "after the eject\n" << screens;
+	EXPECT_NE(screens.find("could not mount the filesystem", erase), std::string::npos) << screens;
+	// An empty drive is still a drive: the list keeps its row.
+	size_t back = screens.rfind("=== wait \"Movie List of\"");
+	EXPECT_NE(screens.find("Play movie from Device /dev/cdroms/cdrom0", back), std::string::npos) << screens;
+	// The refused erase left the disc whole, back on the shelf.
+	EXPECT_EQ(outputOf("readlink " + kDemo + "/cdroms/cdrom0"), "no-disc\n");
+	EXPECT_NE(outputOf("isoinfo -d -i " + kDemo + "/cdroms/shelf/demo-disc.iso").find("Volume id: DEMO DISC"),
+	          std::string::npos);
+}
+
+// A blank DVD+RW from the shelf: burn, media info, erase, media info.
+TEST_F(DemoSession, BurnsAndErasesABlankDvdPlusRwFromTheShelf)
+{
+	session(inMovora({"DOWN", "YELLOW", "wait \"Application finished!\" 60", "EXIT"}), "--disc blank-dvd+rw");
+	std::string image = readFile(kDemo + "/cdroms/shelf/blank-dvd+rw.iso");
+	ASSERT_GT(image.size(), 32774u);
+	EXPECT_EQ(image.compare(32769, 5, "CD001"), 0);
+
+	std::vector<std::string> keys = job({"DOWN", "DOWN", "DOWN"});   // media info
+	for (auto &k : job({"UP"}))                                       // erase
+		keys.push_back(k);
+	for (auto &k : job({"DOWN"}))                                     // media info
+		keys.push_back(k);
+	std::string screens = session(inMediaTools(keys));
+	size_t burned = screens.find("Disc status:           complete");
+	ASSERT_NE(burned, std::string::npos) << screens;
+	EXPECT_NE(screens.find("Volume Label:          TINY_IMAGE", burned), std::string::npos) << screens;
+	// The used size is the burned image's, in 2 KiB blocks.
+	std::string used = std::to_string(readFile(kDemo + "/hdd/dvd/Tiny_Image.iso").size() / 2048) + "*2048=";
+	EXPECT_NE(screens.find("READ CAPACITY:          " + used, burned), std::string::npos) << used << screens;
+	size_t erased = screens.find("is blank", burned);
+	ASSERT_NE(erased, std::string::npos) << screens;
+	EXPECT_NE(screens.find("Disc status:           blank", erased), std::string::npos) << screens;
+	EXPECT_NE(screens.find("READ CAPACITY:          0*2048=0", erased), std::string::npos) << screens;
+	EXPECT_EQ(readFile(kDemo + "/cdroms/shelf/blank-dvd+rw.disc"), "kind=DVD+RW\nstate=blank\n");
 }
 
 TEST_F(DemoSession, DeletesTheCopiedTitle)
@@ -186,6 +239,42 @@ TEST_F(DemoSession, BrowsesAndPlaysThroughTheFileBrowser)
 	EXPECT_NE(journal.find("player vobplay.sh /hdd/dvd/Tiny_Image.iso"), std::string::npos) << journal << screens;
 	EXPECT_NE(journal.find("player vobplay /hdd/dvd/Tiny_Image.iso"), std::string::npos) << journal;
 	EXPECT_NE(journal.find("player vobplay /hdd/dvd/Tiny_Movie/VIDEO_TS/"), std::string::npos) << journal;
+}
+
+// The host's own menu puts a shelf disc into the tray and opens it; --disc
+// does so from the command line, and refuses a disc the shelf lacks
+// before anything starts.
+TEST_F(DemoSession, TheDiscTrayMenuAndDiscOptionChangeTheDiscInTheTray)
+{
+	const std::string tray = kDemo + "/cdroms/cdrom0";
+	auto inTray = [&] {
+		char to[256];
+		ssize_t n = readlink(tray.c_str(), to, sizeof to);
+		return n < 0 ? std::string("(empty)") : std::string(to, n);
+	};
+	EXPECT_EQ(inTray(), "shelf/demo-disc.iso");
+	// Menu rows, by name: blank-dvd+rw, blank-dvd-r, demo-disc, then "Open the tray".
+	std::string screens = session({"wait \"Plugins\"", "DOWN", "DOWN", "OK", "wait \"Open the tray\"", "DOWN", "OK",
+	                               "wait \"is in the tray\"", "OK", "wait \"Plugins\"", "EXIT"});
+	EXPECT_NE(screens.find("demo-disc  (in the tray)"), std::string::npos) << screens;
+	EXPECT_EQ(inTray(), "shelf/blank-dvd-r.iso");
+	session({"wait \"Plugins\"", "DOWN", "DOWN", "OK", "wait \"Open the tray\"", "DOWN", "DOWN", "DOWN", "OK",
+	         "wait \"holds no disc\"", "OK", "wait \"Plugins\"", "EXIT"});
+	EXPECT_EQ(inTray(), "no-disc");
+	for (const char *name : {"blank-dvd-r", "blank-dvd+rw", "demo-disc"})
+		EXPECT_TRUE(exists(kDemo + "/cdroms/shelf/" + name + ".iso")) << name << " stays on the shelf";
+
+	session({"wait \"Plugins\"", "EXIT"}, "--disc blank-dvd+rw");
+	EXPECT_EQ(inTray(), "shelf/blank-dvd+rw.iso");
+
+	int status = 0;
+	std::string out = outputOf(std::string(STBHOST_PROGRAM) + " --box " + kDemo +
+	                               " --disc no-such-disc --keys /dev/null 2>&1", &status);
+	EXPECT_EQ(status, 2) << out;
+	EXPECT_NE(out.find("no disc 'no-such-disc'"), std::string::npos) << out;
+	EXPECT_NE(out.find("blank-dvd+rw, blank-dvd-r, demo-disc"), std::string::npos) << out;
+	EXPECT_EQ(out.find("==="), std::string::npos) << "nothing started";
+	EXPECT_EQ(inTray(), "shelf/blank-dvd+rw.iso");
 }
 
 namespace

@@ -21,22 +21,6 @@
 
 namespace
 {
-// Unused in a build without the optional parts.
-[[maybe_unused]] std::string outputOf(const std::string &command, int *status = 0)
-{
-	std::string out;
-	FILE *p = popen(command.c_str(), "r");
-	if (!p)
-		return out;
-	char buf[4096];
-	size_t n;
-	while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-		out.append(buf, n);
-	int st = pclose(p);
-	if (status)
-		*status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-	return out;
-}
 
 // The width and height of a PNG file from its IHDR chunk; 0x0 when it is none.
 [[maybe_unused]] std::pair<unsigned, unsigned> pngSize(const std::string &data)

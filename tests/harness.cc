@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mount.h>
@@ -324,6 +325,26 @@ bool BoxTest::groupEnded(pid_t pgid)
 bool BoxTest::processEnded(pid_t pid)
 {
 	return waitUntilNone([pid](pid_t p, pid_t) { return p == pid; });
+}
+
+std::string BoxTest::outputOf(const std::string &command, int *status)
+{
+	std::string out;
+	FILE *p = popen(command.c_str(), "r");
+	if (!p)
+	{
+		if (status)
+			*status = -1;
+		return out;
+	}
+	char buf[4096];
+	size_t n;
+	while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+		out.append(buf, n);
+	int st = pclose(p);
+	if (status)
+		*status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+	return out;
 }
 
 void BoxTest::installStandin(const char *name, const std::string &path)

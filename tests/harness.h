@@ -85,6 +85,10 @@ protected:
 	static bool groupEnded(pid_t pgid);
 	static bool processEnded(pid_t pid);
 
+	// What the shell command writes on standard output; its exit code (or
+	// -1 when it did not exit) into `status`.
+	static std::string outputOf(const std::string &command, int *status = 0);
+
 	// A stand-in program from tests/standins copied to `path`.
 	static void installStandin(const char *name, const std::string &path);
 	// Makes `path` an ISO 9660 image with the volume label and a VIDEO_TS
