@@ -90,11 +90,13 @@ protected:
 };
 }
 
-// The rows at the start: the drive, Tiny_Image.iso, Tiny_Movie.
+// The rows at the start: the drive, Tiny_Image.iso, Tiny_Movie. Each is
+// stopped early: the film itself is checked below.
 TEST_F(DemoSession, PlaysTheDriveTheImageAndTheFolderWithThePlayer)
 {
-	std::string screens = session(inMovora({"OK", "wait \"Movie List of\"", "DOWN", "OK", "wait \"Movie List of\"",
-	                                        "DOWN", "OK"}));
+	std::string screens = session(inMovora({"OK", "sleep 0.3", "EXIT", "wait \"Movie List of\"", "DOWN", "OK",
+	                                        "sleep 0.3", "EXIT", "wait \"Movie List of\"", "DOWN", "OK", "sleep 0.3",
+	                                        "EXIT"}));
 	EXPECT_NE(screens.find("Tiny_Image.iso"), std::string::npos) << screens;
 	EXPECT_EQ(screens.find("Holiday_Photos"), std::string::npos) << "a folder without VIDEO_TS is not a title";
 	EXPECT_EQ(screens.find("notes.txt"), std::string::npos);
@@ -232,9 +234,10 @@ TEST_F(DemoSession, BrowsesAndPlaysThroughTheFileBrowser)
 	// then the image; Tiny_Movie/VIDEO_TS: "Play dvd". EXIT leaves the
 	// browser from any folder.
 	std::string screens = session({"wait \"Plugins\"", "DOWN", "OK", "wait \"[dvd_tools]\"", "OK",
-	                               "wait \"Tiny_Image.iso\"", "DOWN", "DOWN", "OK", "wait \"Tiny_Image.iso\"",
-	                               "UP", "OK", "wait \"[VIDEO_TS]\"", "OK", "wait \"Play dvd\"", "OK",
-	                               "wait \"Play dvd\"", "EXIT", "wait \"Plugins\"", "EXIT"});
+	                               "wait \"Tiny_Image.iso\"", "DOWN", "DOWN", "OK", "sleep 0.3", "EXIT",
+	                               "wait \"Tiny_Image.iso\"", "UP", "OK", "wait \"[VIDEO_TS]\"", "OK",
+	                               "wait \"Play dvd\"", "OK", "sleep 0.3", "EXIT", "wait \"Play dvd\"", "EXIT",
+	                               "wait \"Plugins\"", "EXIT"});
 	std::string journal = demoJournal();
 	EXPECT_NE(journal.find("player vobplay.sh /hdd/dvd/Tiny_Image.iso"), std::string::npos) << journal << screens;
 	EXPECT_NE(journal.find("player vobplay /hdd/dvd/Tiny_Image.iso"), std::string::npos) << journal;
