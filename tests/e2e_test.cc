@@ -305,6 +305,9 @@ std::vector<int> inOrder(const std::string &journal, const std::vector<std::stri
 // back in their order.
 TEST_F(DemoSession, PlaysTheFilmIntoTheFrameBufferAndExitBringsTheListBack)
 {
+#ifndef STBHOST_PICTURES
+	GTEST_SKIP() << "stbhost writes no pictures in this build";
+#endif
 	struct Case
 	{
 		std::vector<std::string> row;
@@ -332,6 +335,9 @@ TEST_F(DemoSession, PlaysTheFilmIntoTheFrameBufferAndExitBringsTheListBack)
 
 TEST_F(DemoSession, PlaysAnImageFromTheFileBrowserThroughDiscwatch)
 {
+#ifndef STBHOST_PICTURES
+	GTEST_SKIP() << "stbhost writes no pictures in this build";
+#endif
 	std::string screens = session({"wait \"Plugins\"", "DOWN", "OK", "wait \"[dvd_tools]\"", "OK",
 	                               "wait \"Tiny_Image.iso\"", "DOWN", "DOWN", "OK", "sleep 1", "snapshot film.png",
 	                               "EXIT", "wait \"Tiny_Image.iso\" 3", "EXIT", "wait \"Plugins\"", "EXIT"});
@@ -346,6 +352,9 @@ TEST_F(DemoSession, PlaysAnImageFromTheFileBrowserThroughDiscwatch)
 
 TEST_F(DemoSession, AnUnreadableTitleShowsWhyAndTheListComesBackByItself)
 {
+#ifndef STBHOST_PICTURES
+	GTEST_SKIP() << "stbhost writes no pictures in this build";
+#endif
 	writeFile(kDemo + "/hdd/dvd/Broken/VIDEO_TS/VIDEO_TS.IFO", "this is no DVD");
 	// Rows: the drive, Broken, Tiny_Image.iso, Tiny_Movie.
 	std::string screens = session(inMovora({"DOWN", "OK", "sleep 1", "snapshot broken.png",
