@@ -3,8 +3,11 @@
 #include <edebug.h>
 #include <i18n.h>
 
+#include "burn_label.h"
+#include "burn_verify.h"
 #include "job_script.h"
 #include "modal.h"
+#include "mount_point.h"
 #include "movora_run.h"
 #include "movora_view.h"
 #include "row_kind.h"
@@ -15,9 +18,12 @@ namespace
 {
 
 // The growisofs command line by entry kind and speed; the forms without a
-// speed end in one blank.
-eString burnCommand(RowKind kind)
+// speed end in one blank. A DVD folder is burned with its name as the
+// volume label, so a copy of the disc comes back under that name; an
+// image keeps its own label.
+eString burnCommand(RowKind kind, const eString &title)
 {
+	eString label = space_replace(burnLabel(title));
 	eString tools = space_replace(bin_path);
 	eString drive = space_replace(dvd_dev);
 	eString rate = space_replace(speed);
@@ -34,11 +40,11 @@ eString burnCommand(RowKind kind)
 	else
 	{
 		if (speed == "0")
-			command.sprintf("%s/growisofs  -use-the-force-luke=tty -Z %s -dvd-video -udf %s ",
-			                tools.c_str(), drive.c_str(), cur_sel.c_str());
+			command.sprintf("%s/growisofs  -use-the-force-luke=tty -Z %s -dvd-video -udf -V %s %s ",
+			                tools.c_str(), drive.c_str(), label.c_str(), cur_sel.c_str());
 		else
-			command.sprintf("%s/growisofs  -use-the-force-luke=tty -Z %s -dvd-video -udf %s -speed=%s",
-			                tools.c_str(), drive.c_str(), cur_sel.c_str(), rate.c_str());
+			command.sprintf("%s/growisofs  -use-the-force-luke=tty -Z %s -dvd-video -udf -V %s %s -speed=%s",
+			                tools.c_str(), drive.c_str(), label.c_str(), cur_sel.c_str(), rate.c_str());
 	}
 	return command;
 }
@@ -78,8 +84,17 @@ void movora_View::burn()
 		}
 		else if (CheckBin(mkisofs) == 1 && CheckBin(growisofs) == 1)
 		{
-			if (writeJobScript(script, {"#!/bin/sh", burnCommand(kind), "exit 0"}))
+			std::vector<eString> lines = {"#!/bin/sh", burnCommand(kind, row->getHelpText())};
+			for (const eString &line : burnVerifyLines(kind == RowKind::IsoImage, row->getHelpText(), dvd_dev))
+				lines.push_back(line);
+			lines.push_back("exit 0");
+			if (writeJobScript(script, lines))
+			{
+				// Verifying a DVD folder mounts the disc on the mount point.
+				prepareMountPoint();
 				movora_Run::runJob(script);
+				releaseMountPoint();
+			}
 		}
 	}
 

@@ -1,11 +1,15 @@
 #include <cstdlib>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <edebug.h>
 #include <i18n.h>
 
+#include "byte_size.h"
+#include "copy_check.h"
 #include "disc_label.h"
+#include "disc_room.h"
+#include "disc_volume.h"
+#include "dvd_layout.h"
 #include "job_script.h"
 #include "modal.h"
 #include "mount_point.h"
@@ -13,10 +17,24 @@
 #include "movora_view.h"
 #include "settings.h"
 #include "space_replace.h"
+#include "tree_bytes.h"
 
 namespace
 {
 const char *const kCopyScript = "/var/tmp/.copy_dvd.sh";
+
+// "Copied X of Y bytes (Z%)": the copy's files against the disc's size. A
+// copy holds a few dozen files, so the walk stays light.
+JobProgress copyProgress(const eString &folder, uint64_t discBytes)
+{
+	return [folder, discBytes]() {
+		uint64_t copied = treeBytes(folder);
+		eString line;
+		line.sprintf("Copied %llu of %llu bytes (%d%%)\n", (unsigned long long)copied,
+		             (unsigned long long)discBytes, percentOf(copied, discBytes));
+		return line;
+	};
+}
 }
 
 void movora_View::copy()
@@ -32,9 +50,14 @@ void movora_View::copy()
 		return;
 	}
 
-	eString label = readDiscLabel(dvd_dev.c_str());
-	eString name = freeFolderName(moviepath, discFolderName(label));
-	eDebug("[Movora] creating folder for %s -- %s!!", label.c_str(), name.c_str());
+	DiscVolume disc = readDiscVolume(dvd_dev.c_str());
+	if (!roomForDisc(moviepath, disc.bytes))
+	{
+		showAgain();
+		return;
+	}
+	eString name = freeFolderName(moviepath, discFolderName(disc.label));
+	eDebug("[Movora] creating folder for %s -- %s!!", disc.label.c_str(), name.c_str());
 
 	eString device = space_replace(dvd_dev);
 	eString target = space_replace(moviepath) + "/" + space_replace(name);
@@ -46,9 +69,10 @@ void movora_View::copy()
 	copyLine.sprintf("cp -a %s/* %s", kMountPoint, target.c_str());
 
 	// The script comes before the folder, so a copy that cannot start
-	// leaves no empty title folder behind.
+	// leaves no empty title folder behind. It ends with cp's status, so a
+	// failed copy is known for what it is.
 	if (!writeJobScript(kCopyScript, {"#!/bin/sh", mountLine, waitLine, copiedLine,
-	                                  "echo this may take several minutes!!!", copyLine, "exit 0"}))
+	                                  "echo this may take several minutes!!!", copyLine, "exit $?"}))
 	{
 		showAgain();
 		return;
@@ -57,16 +81,38 @@ void movora_View::copy()
 	eString mkdir;
 	mkdir.sprintf("mkdir -p %s", target.c_str());
 	system(mkdir.c_str());
+	prepareMountPoint();
 
-	if (access(kMountPoint, F_OK) != 0)
-		system((eString("mkdir -p ") + kMountPoint).c_str());
-	umount2(kMountPoint, MNT_FORCE);
+	eString folder = moviepath + "/" + name;
+	JobOutcome job = movora_Run::runJob(kCopyScript, copyProgress(folder, disc.bytes));
 
-	movora_Run::runJob(kCopyScript);
+	// The disc is measured while the job's mount still holds it.
+	CopyCheck check;
+	check.finished = job.finished;
+	check.status = job.status;
+	check.discMeasured = discMounted();
+	check.discBytes = check.discMeasured ? treeBytes(kMountPoint) : disc.bytes;
+	releaseMountPoint();
 
-	umount2(kMountPoint, MNT_FORCE);
+	eString unfinished;
+	if (job.started)
+	{
+		makeDvdLayout(folder);
+		check.copiedBytes = treeBytes(folder);
+		check.freeBytes = freeBytes(moviepath, &check.freeKnown);
+		unfinished = unfinishedCopyText(folder, check);
+	}
+	else
+	{
+		// The job window has told the viewer; the folder made for the job
+		// is still empty, and rmdir removes nothing else.
+		rmdir(folder.c_str());
+	}
+
 	if (access(kCopyScript, F_OK) == 0)
 		unlink(kCopyScript);
 	create_movielist();
+	if (!unfinished.empty())
+		showMessage(_(unfinished.c_str()), _("Copy DVD"), eMessageBox::btOK | eMessageBox::iconError);
 	showAgain();
 }

@@ -1,28 +1,12 @@
 #include "disc_label.h"
 
-#include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
+
+#include "disc_volume.h"
 
 eString readDiscLabel(const char *device)
 {
-	char sector[2048];
-	memset(sector, 0, sizeof(sector));
-
-	int fd = open(device, O_RDONLY);
-	if (fd >= 0)
-	{
-		if (lseek(fd, 32768, SEEK_SET) == 32768)
-		{
-			ssize_t got = read(fd, sector, sizeof(sector));
-			if (got < 72)
-				memset(sector, 0, sizeof(sector));
-		}
-		close(fd);
-	}
-
-	const char *field = sector + 40;
-	return eString(field, strnlen(field, 32));
+	return readDiscVolume(device).label;
 }
 
 eString discFolderName(const eString &label)

@@ -6,7 +6,7 @@
 #include "modal.h"
 
 movora_Run::movora_Run(eString command)
-	: eWindow(1), state(0), command(command), app(0)
+	: eWindow(1), state(0), command(command), app(0), ticker(0)
 {
 	setText("Movora 0.51");
 	cresize(eSize(540, 440));
@@ -32,8 +32,15 @@ int movora_Run::eventHandler(const eWidgetEvent &event)
 		if (app->getInFD() != -1 && app->getOutFD() != -1 && app->getErrFD() != -1)
 		{
 			eDebug("%s opened", command.c_str());
+			outcome.started = true;
 			CONNECT(app->dataAvail, SigC::slot(*this, &movora_Run::getData));
 			CONNECT(app->appClosed, SigC::slot(*this, &movora_Run::fsckClosed));
+			if (progress)
+			{
+				ticker = new eTimer();
+				CONNECT(ticker->timeout, SigC::slot(*this, &movora_Run::tick));
+				ticker->start(kProgressSeconds * 1000, false);
+			}
 		}
 		else
 		{
@@ -52,6 +59,8 @@ int movora_Run::eventHandler(const eWidgetEvent &event)
 			delete app;
 			app = 0;
 		}
+		delete ticker;
+		ticker = 0;
 		return 1;
 	default:
 		return eWindow::eventHandler(event);
@@ -94,13 +103,26 @@ void movora_Run::getData(eString chunk)
 	state->setText(candidate);
 }
 
+void movora_Run::tick()
+{
+	eString line = progress();
+	if (!line.empty())
+		getData(line);
+}
+
 void movora_Run::fsckClosed(int status)
 {
+	if (ticker)
+		ticker->stop();
+	outcome.finished = true;
+	outcome.status = status;
 	state->setText(state->getText() + "\n\nApplication finished! Please press EXIT to close Window..\n");
 }
 
-void movora_Run::runJob(const eString &command)
+JobOutcome movora_Run::runJob(const eString &command, const JobProgress &progress)
 {
 	movora_Run window(command);
+	window.progress = progress;
 	runModal(window);
+	return window.outcome;
 }

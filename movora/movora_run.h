@@ -1,9 +1,23 @@
 #ifndef MOVORA_MOVORA_RUN_H
 #define MOVORA_MOVORA_RUN_H
 
+#include <functional>
+
+#include <ebase.h>
 #include <econsole.h>
 #include <elabel.h>
 #include <ewindow.h>
+
+// How a job in the console window ended.
+struct JobOutcome
+{
+	bool started = false;   // the command could be started at all
+	bool finished = false;  // the command ended while the window was open
+	int status = -1;        // its wait status, when it ended
+};
+
+// Called while a job runs; a non-empty result is shown as output.
+typedef std::function<eString()> JobProgress;
 
 // The job console window: runs one command line as a child while its modal
 // loop runs, and shows the output page by page in one label.
@@ -12,8 +26,16 @@ class movora_Run : public eWindow
 	eLabel *state;
 	eString command;
 	eConsoleAppContainer *app;
+	JobProgress progress;
+	eTimer *ticker;
+	JobOutcome outcome;
+
+	void tick();
 
 public:
+	// How often a job's progress is asked for.
+	static const int kProgressSeconds = 5;
+
 	explicit movora_Run(eString command);
 	~movora_Run() override;
 
@@ -22,7 +44,9 @@ public:
 	void fsckClosed(int status);
 
 	// Runs `command` in a console window: construct, show, exec, hide.
-	static void runJob(const eString &command);
+	// `progress`, when given, is asked every kProgressSeconds while the
+	// command runs. Returns how the command ended.
+	static JobOutcome runJob(const eString &command, const JobProgress &progress = JobProgress());
 };
 
 #endif

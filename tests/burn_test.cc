@@ -57,12 +57,13 @@ TEST_F(BurnTest, FollowsTheCommandTable)
 		 "growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0=/hdd/dvd/FILM.ISO"},
 		{"FILM.ISO", true, "12", g + "=/hdd/dvd/FILM.ISO -speed=12",
 		 "growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0=/hdd/dvd/FILM.ISO|-speed=12"},
-		{"MYMOVIE", false, "0", g + " -dvd-video -udf /hdd/dvd/MYMOVIE ",
-		 "growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0|-dvd-video|-udf|/hdd/dvd/MYMOVIE"},
-		{"MYMOVIE", false, "8", g + " -dvd-video -udf /hdd/dvd/MYMOVIE -speed=8",
-		 "growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0|-dvd-video|-udf|/hdd/dvd/MYMOVIE|-speed=8"},
-		{"My Movie (II)", false, "0", g + " -dvd-video -udf /hdd/dvd/My\\ Movie\\ \\(II\\) ",
-		 "growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0|-dvd-video|-udf|/hdd/dvd/My Movie (II)"},
+		// A folder is labelled with its name (escaped like every value).
+		{"MYMOVIE", false, "0", g + " -dvd-video -udf -V MYMOVIE /hdd/dvd/MYMOVIE ",
+		 "growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0|-dvd-video|-udf|-V|MYMOVIE|/hdd/dvd/MYMOVIE"},
+		{"MYMOVIE", false, "8", g + " -dvd-video -udf -V MYMOVIE /hdd/dvd/MYMOVIE -speed=8",
+		 "growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0|-dvd-video|-udf|-V|MYMOVIE|/hdd/dvd/MYMOVIE|-speed=8"},
+		{"My Movie (II)", false, "0", g + " -dvd-video -udf -V My\\ Movie\\ \\(II\\) /hdd/dvd/My\\ Movie\\ \\(II\\) ",
+		 "growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0|-dvd-video|-udf|-V|My Movie (II)|/hdd/dvd/My Movie (II)"},
 		{"a:b c.iso", true, "4", g + "=/hdd/dvd/a\\:b\\ c.iso -speed=4",
 		 "growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0=/hdd/dvd/a:b c.iso|-speed=4"},
 	};
@@ -82,7 +83,10 @@ TEST_F(BurnTest, FollowsTheCommandTable)
 		RunResult run = burnFirstTitle();
 		EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
 
-		EXPECT_EQ(readFile(kCaptured), "#!/bin/sh\n" + c.line + "\nexit 0\n");
+		// The command is the script's second line; the verification follows it.
+		const std::string script = readFile(kCaptured);
+		EXPECT_EQ(script.substr(0, script.find('\n', 10) + 1), "#!/bin/sh\n" + c.line + "\n");
+		EXPECT_EQ(script.substr(script.rfind('\n', script.size() - 2) + 1), "exit 0\n");
 		EXPECT_GE(journalIndex(c.args, from), from);
 		EXPECT_EQ(cur_sel, space_replace(path));
 		EXPECT_GE(journalIndex("debug [Calcina] selected : " + space_replace(path) + " - type : " + (c.image ? "1" : "0"), from), from);
@@ -193,6 +197,30 @@ TEST_F(BurnTest, SettingsWithBlanksReachGrowisofsAsOneWord)
 	RunResult run = burnFirstTitle();
 	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
 	EXPECT_GE(journalIndex("growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/my drive=/hdd/dvd/FILM.ISO|-speed=8"), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+// growisofs prints a progress line every few seconds: each reaches the
+// console while the burn still runs, not in one block at its end.
+TEST_F(BurnTest, ProgressLinesReachTheConsoleAsTheyCome)
+{
+	makeDirs(kTools);
+	installStandin("mkisofs", std::string(kTools) + "/mkisofs");
+	writeFile(std::string(kTools) + "/growisofs",
+	          "#!/bin/sh\necho ' 10.0% done, estimate finish'\nsleep 3\necho ' 60.0% done, estimate finish'\nexit 0\n",
+	          0755);
+	makeIsoImage("/hdd/dvd/FILM.ISO", "FILM");
+	RunResult run = runMovora({"DOWN", "YELLOW", "wait \"10.0% done\" 5", "wait \"Application finished!\" 10", "EXIT",
+	                           "EXIT"});
+	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+	ASSERT_EQ(run.steps[2], "wait \"10.0% done\" 5");
+	EXPECT_EQ(run.screens[2].find("60.0% done"), std::string::npos) << run.screens[2];
+	EXPECT_EQ(run.screens[2].find("Application finished!"), std::string::npos) << run.screens[2];
+	EXPECT_NE(run.screens[3].find("60.0% done"), std::string::npos) << run.screens[3];
 }
 
 } // namespace

@@ -157,7 +157,7 @@ TEST_F(CopyTest, WritesTheSevenScriptLinesWithEscapedValues)
 		                               "echo copied to " + target + "...\n"
 		                               "echo this may take several minutes!!!\n"
 		                               "cp -a /var/mnt/dvd/* " + target + "\n"
-		                               "exit 0\n");
+		                               "exit $?\n");
 		// The mount point was made for the job; the script went after it.
 		EXPECT_TRUE(exists("/var/mnt/dvd"));
 		EXPECT_FALSE(exists(kScript));
@@ -195,11 +195,11 @@ TEST_F(CopyTest, NumbersAFolderNameThatIsTaken)
 
 TEST_F(CopyTest, ADiscWithoutLabelGoesToNewFolderAndItsNumbers)
 {
-	struct Case { const char *name; std::function<void()> drive; };
+	struct Case { const char *name; std::function<void()> drive; bool readable; };
 	const std::vector<Case> cases = {
-		{"empty drive", [] { writeFile(kDrive, ""); }},
-		{"unreadable drive", [] { makeDirs(kDrive); }},
-		{"label of spaces", [this] { insertDisc(std::string(32, ' ')); }},
+		{"empty drive", [] { writeFile(kDrive, ""); }, false},
+		{"unreadable drive", [] { makeDirs(kDrive); }, false},
+		{"label of spaces", [this] { insertDisc(std::string(32, ' ')); }, true},
 	};
 	for (const Case &c : cases)
 	{
@@ -208,7 +208,12 @@ TEST_F(CopyTest, ADiscWithoutLabelGoesToNewFolderAndItsNumbers)
 		c.drive();
 		std::vector<std::string> keys;
 		for (int i = 0; i < 3; ++i)
+		{
 			keys.insert(keys.end(), {"GREEN", "wait \"Application finished!\" 30", "EXIT"});
+			// Nothing could be copied from a drive that cannot be read.
+			if (!c.readable)
+				keys.insert(keys.end(), {"wait \"is unfinished\" 10", "OK"});
+		}
 		keys.push_back("EXIT");
 		RunResult run = runMovora(keys);
 		EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
@@ -248,7 +253,7 @@ TEST_F(CopyTest, LeavingTheJobEndsItBeforeTheListIsRebuilt)
 {
 	insertDisc("MY MOVIE");
 	wrapMount("echo stalling; sleep 30\n");
-	RunResult run = runMovora({"GREEN", "wait \"stalling\" 10", "EXIT", "EXIT"});
+	RunResult run = runMovora({"GREEN", "wait \"stalling\" 10", "EXIT", "wait \"is unfinished\" 10", "OK", "EXIT"});
 	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
 	int start = journalIndex("child start ");
 	ASSERT_GE(start, 0);

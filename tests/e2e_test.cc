@@ -1,7 +1,7 @@
 // The demo session end to end: the host program in a demo box made by
 // scripts/make_demo_box.sh (a real DVD folder and ISO image, a virtual
 // drive holding an ISO image labelled "DEMO DISC", Debian's real disc tools
-// and the player stand-in), driven by key scripts as a viewer would.
+// and the player), driven by key scripts as a viewer would.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,7 +34,7 @@ protected:
 	{
 		BoxTest::SetUp();
 #ifndef VOBPLAY_PROGRAM
-		GTEST_SKIP() << "the player stand-in was not built (libdvdread-dev missing)";
+		GTEST_SKIP() << "the player was not built (libdvdread, FFmpeg or ALSA development files missing)";
 #else
 		for (const char *tool : {"/usr/bin/genisoimage", "/usr/bin/growisofs", "/usr/bin/dvd+rw-mediainfo",
 		                         "/usr/bin/isoinfo", "/usr/bin/fuseiso"})
@@ -90,8 +97,7 @@ protected:
 };
 }
 
-// The rows at the start: the drive, Tiny_Image.iso, Tiny_Movie. Each is
-// stopped early: the film itself is checked below.
+// The rows at the start: the drive, Tiny_Image.iso, Tiny_Movie.
 TEST_F(DemoSession, PlaysTheDriveTheImageAndTheFolderWithThePlayer)
 {
 	std::string screens = session(inMovora({"OK", "sleep 0.3", "EXIT", "wait \"Movie List of\"", "DOWN", "OK",
@@ -133,8 +139,9 @@ TEST_F(DemoSession, BurnsTheImageAndTheFolderToTheVirtualDriveWithGrowisofs)
 		const char *row;           // keys to the row
 		std::string expectLabel;   // the drive's label afterwards
 	};
-	// A rewritable disc takes both, one after the other.
-	const Case cases[] = {{"DOWN", "Volume id: TINY_IMAGE"}, {"DOWN\nDOWN", "Volume id: CDROM"}};
+	// A rewritable disc takes both, one after the other. An image keeps its
+	// own label; a folder is labelled with its name.
+	const Case cases[] = {{"DOWN", "Volume id: TINY_IMAGE"}, {"DOWN\nDOWN", "Volume id: Tiny_Movie"}};
 	for (const Case &c : cases)
 	{
 		std::vector<std::string> keys;
@@ -144,6 +151,7 @@ TEST_F(DemoSession, BurnsTheImageAndTheFolderToTheVirtualDriveWithGrowisofs)
 		std::string screens = session(inMovora(keys), "--disc blank-dvd+rw");
 		EXPECT_NE(screens.find("builtin_dd"), std::string::npos) << screens;
 		EXPECT_EQ(screens.find(":-("), std::string::npos) << screens;
+		EXPECT_NE(screens.find("Verified: the disc matches Tiny_"), std::string::npos) << screens;
 		EXPECT_NE(driveInfo("-d").find(c.expectLabel), std::string::npos) << driveInfo("-d");
 		EXPECT_NE(driveInfo("-l").find("VTS_01_1.VOB"), std::string::npos) << driveInfo("-l");
 	}
@@ -279,6 +287,145 @@ TEST_F(DemoSession, TheDiscTrayMenuAndDiscOptionChangeTheDiscInTheTray)
 	EXPECT_EQ(out.find("==="), std::string::npos) << "nothing started";
 	EXPECT_EQ(inTray(), "shelf/blank-dvd+rw.iso");
 }
+
+namespace
+{
+
+// Every file below `folder` (relative path → contents), and whether each
+// file and folder is writable by its owner.
+std::map<std::string, std::string> treeFiles(const std::string &folder, bool *writable)
+{
+	std::map<std::string, std::string> files;
+	std::vector<std::string> pending = {""};
+	while (!pending.empty())
+	{
+		std::string rel = pending.back();
+		pending.pop_back();
+		struct stat st;
+		if (lstat((folder + rel).c_str(), &st) != 0)
+			continue;
+		if (!(st.st_mode & S_IWUSR))
+			*writable = false;
+		if (S_ISREG(st.st_mode))
+			{
+			std::ifstream in(folder + rel, std::ios::binary);
+			files[rel].assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+		}
+		else if (S_ISDIR(st.st_mode))
+			if (DIR *dir = opendir((folder + rel).c_str()))
+			{
+				while (dirent *entry = readdir(dir))
+					if (strcmp(entry->d_name, ".") && strcmp(entry->d_name, ".."))
+						pending.push_back(rel + "/" + entry->d_name);
+				closedir(dir);
+			}
+	}
+	return files;
+}
+
+// The round trip on the demo box's real tools: copy the virtual disc,
+// burn the copy back to the drive, copy the burned disc again.
+TEST_F(DemoSession, ACopiedDiscBurnsAndCopiesBackUnchanged)
+{
+	// The demo disc (a DVD-ROM) is copied; the copy goes onto a blank DVD+RW,
+	// which is then copied in turn.
+	std::string screens = session(inMovora({"GREEN", "wait \"Application finished!\" 60", "EXIT", "wait \"DEMODISC\""}));
+	// The copy is the first title below the drive.
+	screens += session(inMovora({"DOWN", "YELLOW", "wait \"Application finished!\" 60", "screen", "EXIT",
+	                             "wait \"Movie List of\"", "GREEN", "wait \"Application finished!\" 60", "EXIT",
+	                             "wait \"DEMODISC_1\""}),
+	                   "--disc blank-dvd+rw");
+	EXPECT_EQ(screens.find("Could not find correct"), std::string::npos) << screens;
+	EXPECT_NE(screens.find("Verified: the disc matches DEMODISC"), std::string::npos) << screens;
+	EXPECT_NE(driveInfo("-d").find("Volume id: DEMODISC"), std::string::npos) << driveInfo("-d");
+
+	const std::string first = kDemo + "/hdd/dvd/DEMODISC", second = kDemo + "/hdd/dvd/DEMODISC_1";
+	bool writable = true;
+	std::map<std::string, std::string> a = treeFiles(first, &writable), b = treeFiles(second, &writable);
+	EXPECT_TRUE(writable);
+	EXPECT_EQ(a, b);
+	std::vector<std::string> names;
+	for (auto &file : a)
+		names.push_back(file.first);
+	EXPECT_EQ(names, std::vector<std::string>({"/VIDEO_TS/VIDEO_TS.BUP", "/VIDEO_TS/VIDEO_TS.IFO", "/VIDEO_TS/VTS_01_0.BUP",
+	                                           "/VIDEO_TS/VTS_01_0.IFO", "/VIDEO_TS/VTS_01_1.VOB"}));
+	EXPECT_EQ(a["/VIDEO_TS/VTS_01_1.VOB"], readFile(SOURCE_DIR "/fixtures/tiny_dvd/VIDEO_TS/VTS_01_1.VOB"));
+
+	// Both play whole with the player (its 100 pictures, shown or, when
+	// late, dropped) and play from the list.
+	for (const std::string &copy : {first, second})
+	{
+		int status = -1;
+		std::string out = outputOf(std::string(VOBPLAY_PROGRAM) + " " + copy + " 2>&1", &status);
+		EXPECT_EQ(status, 0) << out;
+		long shown = 0, dropped = 0;
+		size_t at = out.find("vobplay: ");
+		while (at != std::string::npos &&
+		       sscanf(out.c_str() + at, "vobplay: %ld pictures shown, %ld dropped", &shown, &dropped) != 2)
+			at = out.find("vobplay: ", at + 1);
+		EXPECT_EQ(shown + dropped, 100) << out;
+	}
+	session(inMovora({"DOWN", "OK", "wait \"Movie List of\"", "DOWN", "OK"}));
+	std::string journal = demoJournal();
+	EXPECT_NE(journal.find("player vobplay /hdd/dvd/DEMODISC\n"), std::string::npos) << journal;
+	EXPECT_NE(journal.find("player vobplay /hdd/dvd/DEMODISC_1\n"), std::string::npos) << journal;
+}
+
+// A burner that writes one wrong byte onto a blank DVD+RW: the
+// verification names the first difference; a failed burn is not verified
+// at all.
+TEST_F(DemoSession, VerificationShowsTheFirstDifferenceAndSkipsAFailedBurn)
+{
+	const std::string drive = kDemo + "/cdroms/cdrom0";
+	unlink((kDemo + "/hdd/dvd_tools/bin/growisofs").c_str());
+	writeFile(kDemo + "/hdd/dvd_tools/bin/growisofs",
+	          "#!/bin/sh\n" SOURCE_DIR "/boxbin/growisofs \"$@\" || exit $?\n"
+	          "[ -f /var/flip_at ] && dd if=/var/flip_byte of=/dev/cdroms/cdrom0 bs=1 seek=$(cat /var/flip_at) "
+	          "conv=notrunc 2>/dev/null\nexit 0\n",
+	          0755);
+	auto flip = [&](long offset) {
+		std::string disc = readFile(drive);
+		ASSERT_LT((size_t)offset, disc.size());
+		writeFile(kDemo + "/var/flip_at", std::to_string(offset));
+		writeFile(kDemo + "/var/flip_byte", std::string(1, (char)(disc[offset] ^ 0xff)));
+	};
+	auto burn = [&](const char *rows, const std::string &disc = "blank-dvd+rw") {
+		std::vector<std::string> keys;
+		for (const char *k : {rows})
+			keys.push_back(k);
+		keys.insert(keys.end(), {"YELLOW", "wait \"Application finished!\" 60", "screen", "EXIT"});
+		return session(inMovora(keys), "--disc " + disc);
+	};
+
+	// The image: its bytes against the disc's.
+	flip(40000);
+	std::string screens = burn("DOWN");
+	EXPECT_NE(screens.find("The disc does not match Tiny_Image.iso:"), std::string::npos) << screens;
+	EXPECT_NE(screens.find("differ: byte 40001"), std::string::npos) << screens;
+	EXPECT_EQ(screens.find("Verified"), std::string::npos) << screens;
+
+	// The folder: file by file; the wrong byte lies inside the title's VOB.
+	unlink((kDemo + "/var/flip_at").c_str());
+	screens = burn("DOWN\nDOWN");
+	ASSERT_NE(screens.find("Verified: the disc matches Tiny_Movie"), std::string::npos) << screens;
+	std::string vob = readFile(SOURCE_DIR "/fixtures/tiny_dvd/VIDEO_TS/VTS_01_1.VOB");
+	size_t at = readFile(drive).find(vob.substr(100000, 4096));
+	ASSERT_NE(at, std::string::npos);
+	flip((long)(at - 100000 + 100500));
+	screens = burn("DOWN\nDOWN");
+	EXPECT_NE(screens.find("The disc does not match Tiny_Movie:"), std::string::npos) << screens;
+	EXPECT_NE(screens.find("VTS_01_1.VOB"), std::string::npos) << screens;
+	EXPECT_NE(screens.find("differ: byte 100501"), std::string::npos) << screens;
+
+	// A burn that fails (onto the pressed demo disc) is not read back.
+	unlink((kDemo + "/var/flip_at").c_str());
+	screens = burn("DOWN", "demo-disc");
+	EXPECT_NE(screens.find(":-( media is not recognized as recordable DVD"), std::string::npos) << screens;
+	EXPECT_EQ(screens.find("Reading the disc back"), std::string::npos) << screens;
+	EXPECT_EQ(screens.find("Verified"), std::string::npos) << screens;
+}
+
+} // namespace
 
 namespace
 {

@@ -45,7 +45,8 @@ TEST_F(DriveFaultTest, AnUnreadableDriveLosesNothing)
 		EXPECT_EQ(readDiscLabel(kDrive), "");
 		writeFile(kJournalPath, "");
 
-		RunResult r = runMovora({"GREEN", "wait \"Application finished!\" 20", "EXIT", "wait \"Movie List of\"",
+		RunResult r = runMovora({"GREEN", "wait \"Application finished!\" 20", "EXIT", "wait \"is unfinished\"", "OK",
+		                         "wait \"Movie List of\"",
 		                         // Rows: the drive, MOVIE (the empty New_Folder is no title).
 		                         "DOWN", "YELLOW", "wait \"Application finished!\"", "EXIT", "wait \"Movie List of\"",
 		                         "BLUE", "wait \"Enter the Device of your DVD-R:\"", "GREEN",
@@ -58,7 +59,8 @@ TEST_F(DriveFaultTest, AnUnreadableDriveLosesNothing)
 		EXPECT_TRUE(exists("/hdd/dvd/New_Folder"));
 		EXPECT_GE(journalIndex("debug [Movora] creating folder for  -- New_Folder!!"), 0);
 		EXPECT_NE(r.screenWith("mount:"), "");
-		EXPECT_GE(journalIndex("growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0|-dvd-video|-udf|/hdd/dvd/MOVIE"),
+		EXPECT_GE(journalIndex("messagebox \"Copy DVD\" \"The copy in /hdd/dvd/New_Folder is unfinished"), 0);
+		EXPECT_GE(journalIndex("growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0|-dvd-video|-udf|-V|MOVIE|/hdd/dvd/MOVIE"),
 		          0);
 		EXPECT_GE(journalIndex("dvd+rw-mediainfo /dev/cdroms/cdrom0"), 0);
 		EXPECT_TRUE(exists("/hdd/dvd/MOVIE/VIDEO_TS/VIDEO_TS.IFO"));

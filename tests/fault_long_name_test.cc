@@ -65,7 +65,8 @@ TEST_F(LongNameFaultTest, LongNamesAndPathsArePlayedBurnedAndDeletedWhole)
 		EXPECT_FALSE(r.scriptFailed) << ::testing::PrintToString(r.errors);
 		EXPECT_GE(journalIndex("player vobplay [" + path + "]"), 0);
 		const std::string burned = c.image ? "growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0=" + path
-		                                   : "growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0|-dvd-video|-udf|" + path;
+		                                   : "growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0|-dvd-video|-udf|-V|" +
+		                                         c.title.substr(0, 32) + "|" + path;
 		EXPECT_GE(journalIndex(burned), 0);
 		EXPECT_EQ(exists(path), !c.deleted);
 		EXPECT_TRUE(exists(c.folder + "/zzkeep/VIDEO_TS/VIDEO_TS.IFO"));

@@ -86,8 +86,8 @@ TEST_F(ShellInjectionTest, BurnGivesGrowisofsEachValueAsOneArgument)
 	const std::vector<Case> cases = {
 		{"/hdd/dvd/" + kEvil + ".ISO", "growisofs -use-the-force-luke=tty|-Z|" + drive + "=/hdd/dvd/" + kEvil +
 		                                   ".ISO|-speed=8;echo INJECTED>>$STBHOST_JOURNAL"},
-		{"/hdd/dvd/" + kEvil, "growisofs -use-the-force-luke=tty|-Z|" + drive + "|-dvd-video|-udf|/hdd/dvd/" +
-		                          kEvil + "|-speed=8;echo INJECTED>>$STBHOST_JOURNAL"},
+		{"/hdd/dvd/" + kEvil, "growisofs -use-the-force-luke=tty|-Z|" + drive + "|-dvd-video|-udf|-V|" + kEvil.substr(0, 32) +
+		                          "|/hdd/dvd/" + kEvil + "|-speed=8;echo INJECTED>>$STBHOST_JOURNAL"},
 	};
 	for (const Case &c : cases)
 	{

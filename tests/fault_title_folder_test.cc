@@ -74,7 +74,7 @@ TEST_F(TitleFolderFaultTest, TheFolderRemovedWhileItsListIsShown)
 	EXPECT_FALSE(exists("/hdd/dvd"));
 	// Delete saw the title gone and ran nothing; burn handed growisofs the path.
 	EXPECT_EQ(journalIndex(".delete_movie.sh"), -1);
-	EXPECT_GE(journalIndex("growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0|-dvd-video|-udf|/hdd/dvd/MOVIE"),
+	EXPECT_GE(journalIndex("growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0|-dvd-video|-udf|-V|MOVIE|/hdd/dvd/MOVIE"),
 	          0);
 	// The rebuilt list after the configuration window has the drive alone.
 	ASSERT_GE(r.screens.size(), 2u);

@@ -1,0 +1,131 @@
+#!/bin/sh
+# Copy and burn of a large DVD-Video disc: the bare tools against the
+# plug-in's jobs (room check, progress, DVD-Video layout and copy check
+# around the copy; read-back verification after the burn).
+#   sh bench/disc_jobs.sh BUILD [MB] [RUNS]
+# Makes a demo box whose virtual drive holds an MB-megabyte DVD-Video disc
+# (default 420: the tiny title with its VOB grown by random bytes and its
+# title set's size in VTS_01_0.IFO/.BUP grown to match, so genisoimage
+# masters it and libdvdread opens it), then times, RUNS times each
+# (default 3), with a warm page cache, each figure the fastest of its runs
+# (on a shared machine the slow runs measure the neighbours):
+#   copy:         bare `fuseiso` + `cp -a`                     vs  Copy DVD
+#   burn folder:  bare `growisofs -Z drive -dvd-video -udf`    vs  Burn DVD
+#   burn image:   bare `growisofs -Z drive=image`              vs  Burn DVD
+# The host's figures are the session's wall time less an idle session's
+# (start the plug-in, leave it), so start-up is not counted. A burn in the
+# host includes its read-back; that read-back is also timed on its own
+# (bare: `head | cmp` for the image, fuseiso and `cmp` per file for the
+# folder), so the burn itself is the host figure less it.
+# Needs root (mount namespaces), genisoimage, growisofs and fuseiso.
+set -e
+BUILD=$(cd "${1:?usage: disc_jobs.sh BUILD [MB] [RUNS]}" && pwd)
+MB=${2:-420}
+RUNS=${3:-3}
+SRC=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d /var/tmp/disc_jobs.XXXXXX)
+trap 'fusermount -u "$work/mnt" 2>/dev/null || true; rm -rf "$work"' EXIT
+box="$work/box"
+sh "$SRC/scripts/make_demo_box.sh" "$box" "$BUILD" >/dev/null
+
+# The big title: VTS_01_1.VOB grown by `extra` sectors, and the title
+# set's last sector (bytes 12-15 of the VTS IFO and BUP, big-endian) with it.
+title="$box/hdd/dvd/BIGFOLDER"
+mkdir -p "$title/VIDEO_TS"
+cp "$SRC"/fixtures/tiny_dvd/VIDEO_TS/* "$title/VIDEO_TS/"
+extra=$((MB * 512))
+head -c $((extra * 2048)) /dev/urandom >>"$title/VIDEO_TS/VTS_01_1.VOB"
+for ifo in VTS_01_0.IFO VTS_01_0.BUP; do
+	last=$(od -An -tu4 --endian=big -j12 -N4 "$title/VIDEO_TS/$ifo" | tr -d ' ')
+	new=$((last + extra))
+	printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $((new >> 24 & 255)) $((new >> 16 & 255)) $((new >> 8 & 255)) $((new & 255)))" |
+		dd of="$title/VIDEO_TS/$ifo" bs=1 seek=12 conv=notrunc 2>/dev/null
+done
+# In the tray: a written DVD+RW, which every burn may write again.
+genisoimage -quiet -dvd-video -V "BENCH DISC" -o "$box/cdroms/shelf/bench.iso" "$title"
+printf 'kind=DVD+RW\nstate=complete\n' >"$box/cdroms/shelf/bench.disc"
+ln -sfn shelf/bench.iso "$box/cdroms/cdrom0"
+cp "$box/cdroms/shelf/bench.iso" "$box/hdd/dvd/BIGIMAGE.iso"
+mkdir -p "$work/mnt"
+
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", b - a }'; }
+
+session() {
+	printf '%s\n' 'wait "Plugins"' OK 'wait "Movie List of"' "$@" 'wait "Movie List of"' EXIT 'wait "Plugins"' EXIT \
+		>"$work/keys"
+	start=$(now)
+	"$BUILD/stbhost" --box "$box" --keys "$work/keys" </dev/null >/dev/null 2>&1
+	elapsed "$start" "$(now)"
+}
+
+bare_copy() {
+	rm -rf "$work/out" && mkdir -p "$work/out"
+	start=$(now)
+	fuseiso "$box/cdroms/shelf/bench.iso" "$work/mnt" && cp -a "$work/mnt"/* "$work/out/"
+	t=$(elapsed "$start" "$(now)")
+	fusermount -u "$work/mnt"
+	rm -rf "$work/out"
+	echo "$t"
+}
+
+# growisofs on a regular file: /proc remounted under a source that is not
+# a path, or it tries to unmount /proc first.
+bare_burn() {
+	: >"$work/disc"
+	unshare -m sh -c "umount -l /proc; mount -t proc none /proc;
+		start=\$(date +%s.%N); growisofs -use-the-force-luke=tty -Z $* >/dev/null 2>&1;
+		awk -v a=\$start -v b=\$(date +%s.%N) 'BEGIN { printf \"%.3f\\n\", b - a }'"
+}
+
+verify_image() {
+	start=$(now)
+	head -c "$(stat -c %s "$box/hdd/dvd/BIGIMAGE.iso")" "$work/disc" | cmp "$box/hdd/dvd/BIGIMAGE.iso" - >/dev/null
+	elapsed "$start" "$(now)"
+}
+
+verify_folder() {
+	start=$(now)
+	fuseiso "$work/disc" "$work/mnt"
+	for f in "$title"/VIDEO_TS/*; do
+		cmp "$f" "$work/mnt/video_ts/$(basename "$f" | tr A-Z a-z)" >/dev/null
+	done
+	t=$(elapsed "$start" "$(now)")
+	fusermount -u "$work/mnt"
+	echo "$t"
+}
+
+fastest() { sort -n | head -n 1; }
+
+for f in idle copy bcopy bfolder vfolder folder bimage vimage image; do : >"$work/$f"; done
+for i in $(seq "$RUNS"); do
+	session >>"$work/idle"
+	bare_copy >>"$work/bcopy"
+	session GREEN 'wait "Application finished!" 600' EXIT >>"$work/copy"
+	rm -rf "$box/hdd/dvd/BENCHDISC"*
+	bare_burn "'$work/disc'" -dvd-video -udf -V BIGFOLDER "'$title'" >>"$work/bfolder"
+	verify_folder >>"$work/vfolder"
+	bare_burn "'$work/disc'='$box/hdd/dvd/BIGIMAGE.iso'" >>"$work/bimage"
+	verify_image >>"$work/vimage"
+	# Rows: the drive, BIGFOLDER, BIGIMAGE.iso, Tiny_Image.iso, Tiny_Movie.
+	# The read-back's verdict always starts a page; the end line after it may
+	# fall below a full one.
+	session DOWN YELLOW 'wait "the disc matches" 600' EXIT >>"$work/folder"
+	session DOWN DOWN YELLOW 'wait "the disc matches" 600' EXIT >>"$work/image"
+done
+
+idle=$(fastest <"$work/idle")
+report() {
+	bare=$(fastest <"$work/$2")
+	host=$(elapsed "$idle" "$(fastest <"$work/$3")")
+	check=0
+	[ -n "$4" ] && check=$(fastest <"$work/$4")
+	awk -v n="$1" -v b="$bare" -v h="$host" -v c="$check" 'BEGIN {
+		printf "%-12s bare %6.2f s   in the host %6.2f s", n, b, h
+		if (c > 0) printf "   of which read-back %5.2f s   itself %6.2f s", c, h - c
+		printf "   (%+.1f%%)\n", (h - c - b) * 100 / b }'
+}
+echo "disc: $(du -m "$box/cdroms/shelf/bench.iso" | cut -f1) MB DVD-Video; $RUNS runs each, the fastest of each; idle session $idle s subtracted"
+report copy bcopy copy
+report "burn folder" bfolder folder vfolder
+report "burn image" bimage image vimage

@@ -1,0 +1,28 @@
+#include "mount_point.h"
+
+#include <cstdlib>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <estring.h>
+
+void prepareMountPoint()
+{
+	if (access(kMountPoint, F_OK) != 0)
+		system((eString("mkdir -p ") + kMountPoint).c_str());
+	releaseMountPoint();
+}
+
+bool discMounted()
+{
+	// A mounted folder lies on another device than the folder holding it.
+	struct stat point, parent;
+	eString up = eString(kMountPoint) + "/..";
+	return stat(kMountPoint, &point) == 0 && stat(up.c_str(), &parent) == 0 && point.st_dev != parent.st_dev;
+}
+
+void releaseMountPoint()
+{
+	umount2(kMountPoint, MNT_FORCE);
+}

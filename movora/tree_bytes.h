@@ -1,0 +1,13 @@
+#ifndef MOVORA_TREE_BYTES_H
+#define MOVORA_TREE_BYTES_H
+
+#include <cstdint>
+
+#include <estring.h>
+
+// The sum of the sizes of the regular files at and below `path`, without
+// following symbolic links; 0 when nothing can be read there. A disc holds
+// a few dozen files, so a walk costs a few dozen stat calls.
+uint64_t treeBytes(const eString &path);
+
+#endif

@@ -1,0 +1,172 @@
+// What the copy checks around its job: room before, progress during, and
+// an unfinished copy after.
+
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include <econsole.h>
+
+#include "byte_size.h"
+#include "disc_volume.h"
+#include "harness.h"
+
+namespace
+{
+
+const std::string kCopy = "/hdd/dvd/TINY";
+
+class CopyCheckTest : public BoxTest
+{
+protected:
+	void SetUp() override
+	{
+		BoxTest::SetUp();
+		savedPath_ = getenv("PATH");
+		if (access("/usr/bin/genisoimage", X_OK) != 0)
+			GTEST_SKIP() << "genisoimage is missing";
+		// The disc: the tiny DVD-Video title, labelled TINY.
+		std::string make = "genisoimage -quiet -dvd-video -V TINY -o " + std::string(kDrive) +
+		                   " " SOURCE_DIR "/fixtures/tiny_dvd";
+		ASSERT_EQ(system(make.c_str()), 0);
+	}
+	void TearDown() override
+	{
+		setenv("PATH", savedPath_.c_str(), 1);
+		if (smallDisk_)
+			umount2("/hdd/dvd", MNT_DETACH);
+		BoxTest::TearDown();
+	}
+
+	// The title folder on a tmpfs of `size`.
+	void smallDisk(const char *size)
+	{
+		makeDirs("/hdd/dvd");
+		ASSERT_EQ(mount("tmpfs", "/hdd/dvd", "tmpfs", 0, size), 0);
+		smallDisk_ = true;
+	}
+
+	// Programs first on PATH for the job: `name` with the body given.
+	void wrap(const std::string &name, const std::string &body)
+	{
+		makeDirs("/tmp/wrapbin");
+		writeFile("/tmp/wrapbin/" + name, "#!/bin/sh\n" + body, 0755);
+		setenv("PATH", ("/tmp/wrapbin:" + savedPath_).c_str(), 1);
+	}
+
+	// A cp that first writes 100000 bytes of the title into the copy, then
+	// waits `seconds` before it copies for real.
+	void slowCopy(int seconds)
+	{
+		wrap("cp", "for last; do :; done\n"
+		           "head -c 100000 /var/mnt/dvd/*/[vV][tT][sS]_01_1.[vV][oO][bB] > \"$last/partial.vob\"\n"
+		           "sleep " + std::to_string(seconds) + "\n"
+		           "rm -f \"$last/partial.vob\"\n"
+		           "PATH=${PATH#/tmp/wrapbin:}\nexec cp \"$@\"\n");
+	}
+
+	// A message box's text as the journal keeps it: one line per line.
+	std::string journalFrom(int index, int lines)
+	{
+		std::vector<std::string> all = journal();
+		std::string text;
+		for (int i = index; i >= 0 && i < (int)all.size() && i < index + lines; ++i)
+			text += (i > index ? "\n" : "") + all[i];
+		return text;
+	}
+
+	std::string savedPath_;
+	bool smallDisk_ = false;
+};
+
+TEST_F(CopyCheckTest, WithoutRoomNothingIsMadeAndNothingRuns)
+{
+	smallDisk("size=512k");
+	uint64_t need = readDiscVolume(kDrive).bytes;
+	struct statvfs fs;
+	ASSERT_EQ(statvfs("/hdd/dvd", &fs), 0);
+	uint64_t free = (uint64_t)fs.f_bavail * fs.f_frsize;
+	ASSERT_GT(need, free);
+
+	RunResult run = runMovora({"GREEN", "wait \"Not enough room\" 10", "OK", "EXIT"});
+	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+	EXPECT_EQ(journalFrom(journalIndex("messagebox \"Copy DVD\""), 2),
+	          "messagebox \"Copy DVD\" \"Not enough room in /hdd/dvd for the disc!\nThe copy needs " +
+	              std::string(byteSize(need)) + " (" + std::to_string(need) + " bytes), only " +
+	              std::string(byteSize(free)) + " (" + std::to_string(free) + " bytes) are free.\" flags=0x1");
+	EXPECT_EQ(journalIndex("child start"), -1);
+	EXPECT_EQ(journalIndex("[Movora] creating folder"), -1);
+	EXPECT_FALSE(exists(kCopy));
+	EXPECT_FALSE(exists("/var/tmp/.copy_dvd.sh"));
+}
+
+TEST_F(CopyCheckTest, ADiskThatFillsUpLeavesTheFolderAndSaysSo)
+{
+	smallDisk("size=2m");
+	// Room enough at the check; something else fills the disk meanwhile.
+	wrap("mount", "head -c 1600000 /dev/zero > /hdd/dvd/filler\nPATH=${PATH#/tmp/wrapbin:}\nexec mount \"$@\"\n");
+	RunResult run = runMovora({"GREEN", "wait \"Application finished!\" 30", "EXIT", "wait \"is unfinished\" 10",
+	                           "OK", "wait \"Movie List of\"", "EXIT"});
+	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+	int notice = journalIndex("messagebox \"Copy DVD\" \"The copy in /hdd/dvd/TINY is unfinished: it holds ");
+	ASSERT_GE(notice, 0);
+	const std::string text = journalFrom(notice, 3);
+	EXPECT_NE(text.find("of the disc's 704.0 KB"), std::string::npos) << text;
+	EXPECT_NE(text.find("The copy command failed. The disk is full."), std::string::npos) << text;
+	EXPECT_NE(text.find("flags=0x81"), std::string::npos) << text;
+	// The folder stays, listed, with what could be copied.
+	EXPECT_TRUE(exists(kCopy + "/VIDEO_TS"));
+	EXPECT_GT(journalIndex("debug [Calcina] added DVD: TINY"), 0);
+}
+
+TEST_F(CopyCheckTest, ShowsProgressWhileCpRunsAndNoNoticeForAWholeCopy)
+{
+	slowCopy(7);
+	RunResult run = runMovora({"GREEN", "wait \"Copied \" 10", "wait \"Application finished!\" 30", "EXIT",
+	                           "wait \"Movie List of\"", "EXIT"});
+	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+	// Of the disc's size from its sector 16, while cp was still running.
+	ASSERT_EQ(run.steps[1], "wait \"Copied \" 10");
+	const std::string during = run.screens[1];
+	uint64_t disc = readDiscVolume(kDrive).bytes;
+	EXPECT_NE(during.find("Copied 100000 of " + std::to_string(disc) + " bytes (" +
+	                      std::to_string(percentOf(100000, disc)) + "%)"),
+	          std::string::npos)
+		<< during;
+	EXPECT_EQ(during.find("Application finished!"), std::string::npos) << during;
+	EXPECT_EQ(journalIndex("is unfinished"), -1);
+	EXPECT_EQ(readFile(kCopy + "/VIDEO_TS/VTS_01_1.VOB"), readFile(SOURCE_DIR "/fixtures/tiny_dvd/VIDEO_TS/VTS_01_1.VOB"));
+}
+
+TEST_F(CopyCheckTest, LeavingASlowCopyTellsHowMuchOfTheDiscTheFolderHolds)
+{
+	slowCopy(30);
+	RunResult run = runMovora({"GREEN", "wait \"Copied 100000\" 10", "EXIT", "wait \"is unfinished\" 10", "OK",
+	                           "wait \"Movie List of\"", "EXIT"});
+	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+	// The disc's files (measured while it was still mounted): 720896 bytes.
+	EXPECT_EQ(journalFrom(journalIndex("messagebox \"Copy DVD\""), 3),
+	          "messagebox \"Copy DVD\" \"The copy in /hdd/dvd/TINY is unfinished: it holds 97.7 KB of "
+	          "the disc's 704.0 KB (13%).\nThe job window was left while the copy ran.\n"
+	          "The folder stays: it may be all that can be read from this disc.\" flags=0x81");
+	EXPECT_EQ(readFile(kCopy + "/partial.vob").size(), 100000u);
+	EXPECT_EQ(run.screenWith("Application finished!"), "");
+}
+
+// The job window says itself that the copy could not start; no second
+// notice, and no empty title folder is left in the list.
+TEST_F(CopyCheckTest, ACopyThatCannotStartLeavesNoEmptyFolder)
+{
+	eConsoleAppContainer::shell = "/nonexistent/sh";
+	RunResult run = runMovora({"GREEN", "wait \"couldn't run\" 10", "OK", "wait \"Movie List of\" 10", "EXIT"});
+	eConsoleAppContainer::shell = "/bin/sh";
+	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+	EXPECT_FALSE(exists(kCopy));
+	EXPECT_EQ(journalIndex("is unfinished"), -1);
+	EXPECT_FALSE(exists("/var/tmp/.copy_dvd.sh"));
+}
+
+} // namespace
