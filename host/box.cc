@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include "edebug.h"
+#include "frame_buffer_file.h"
+#include "remote_control_pipe.h"
 
 namespace
 {
@@ -205,6 +207,19 @@ void buildUsr(const std::string &root)
 	mountOrFail(0, usr, 0, MS_REMOUNT | MS_BIND | MS_RDONLY);
 }
 
+// The receiver's own devices that the player takes over: the frame
+// buffer and the remote control, fresh in every box; and the machine's
+// sound cards, where it has any, for the player's sound.
+void makePlayerDevices(const std::string &dev)
+{
+	std::string why;
+	if (!FrameBufferFile::create(dev + "/fb0", &why) || !RemoteControlPipe::create(dev + "/rc0", &why))
+		throw BoxError{why};
+	struct stat st;
+	if (stat("/dev/snd", &st) == 0 && S_ISDIR(st.st_mode))
+		bindFolder("/dev/snd", dev + "/snd", false);
+}
+
 void buildDev(const std::string &root)
 {
 	std::string dev = root + "/dev";
@@ -223,6 +238,7 @@ void buildDev(const std::string &root)
 	makeLink("/proc/self/fd/0", dev + "/stdin");
 	makeLink("/proc/self/fd/1", dev + "/stdout");
 	makeLink("/proc/self/fd/2", dev + "/stderr");
+	makePlayerDevices(dev);
 }
 
 void buildRoot(const std::string &root, const std::string &persist, const std::vector<std::string> &binds)

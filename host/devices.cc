@@ -2,6 +2,7 @@
 
 #include "edebug.h"
 #include "journal.h"
+#include "player_handover.h"
 
 void eLockableDevice::lock()
 {
@@ -38,8 +39,21 @@ std::function<void(bool)> fbClass::onLockChange;
 
 void fbClass::lockChanged(bool locked)
 {
-	if (onLockChange)
-		onLockChange(locked);
+	// The front-end gives its terminal over before the hand-over thread
+	// starts drawing the player's pictures, and takes it back only once
+	// that thread has ended.
+	if (locked)
+	{
+		if (onLockChange)
+			onLockChange(true);
+		PlayerHandover::getInstance()->begin();
+	}
+	else
+	{
+		PlayerHandover::getInstance()->end();
+		if (onLockChange)
+			onLockChange(false);
+	}
 }
 
 eDBoxLCD *eDBoxLCD::getInstance()

@@ -5,9 +5,10 @@
 
 // The devices that a plug-in hands to an external player and takes back.
 // While a device is locked the host leaves it alone: a locked remote
-// control delivers no keys, a locked frame buffer is not drawn to (our
-// terminal front-end gives the terminal to the player). Every lock and
-// unlock is written to the journal.
+// control delivers no keys to the GUI, a locked frame buffer is not drawn
+// to; the front-ends show the player's pictures instead and carry the
+// viewer's keys to it (PlayerHandover). Every lock and unlock is written to
+// the journal.
 
 // What every such device shares: a lock count and its journal lines
 // "lock NAME" and "unlock NAME". Unlocking an unlocked device is harmless.
@@ -41,7 +42,9 @@ class fbClass : public eLockableDevice
 public:
 	static fbClass *getInstance();
 	// Called when the first lock is taken and the last one released: a
-	// front-end hands its terminal over and back.
+	// front-end hands its terminal over and back. The hand-over thread
+	// (PlayerHandover) starts after the call with true and has ended before
+	// the call with false.
 	static std::function<void(bool locked)> onLockChange;
 private:
 	fbClass() : eLockableDevice("fb") {}

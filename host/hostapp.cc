@@ -12,6 +12,7 @@
 #include "ewindow.h"
 #include "journal.h"
 #include "keynames.h"
+#include "player_handover.h"
 
 namespace
 {
@@ -153,6 +154,20 @@ void HostApp::setKeyScript(KeyScript *script)
 	script_ = script;
 	if (script_)
 		script_->attach(this);
+	// While the player holds the screen the script runs on the hand-over
+	// thread. The GUI thread waits in the player's system() meanwhile, so
+	// the script is that thread's alone between the two calls of onRunning.
+	PlayerHandover *handover = PlayerHandover::getInstance();
+	if (!script_)
+	{
+		handover->onRunning = nullptr;
+		handover->setTickHook(nullptr);
+		return;
+	}
+	handover->onRunning = [this](bool running) {
+		script_->attach(running ? static_cast<KeyScriptTarget *>(&playerTarget_) : this);
+	};
+	handover->setTickHook([this] { return playerTarget_.tick(*script_); });
 }
 
 int HostApp::nextWakeMs() const

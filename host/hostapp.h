@@ -7,6 +7,7 @@
 
 #include "ewidget.h"
 #include "keyscript.h"
+#include "player_script_target.h"
 #include "screen.h"
 
 class eWindow;
@@ -19,7 +20,10 @@ class eWindow;
 // (which happens when the host library is loaded):
 //   - into the loop (eMainloop): idleHook = idle(), nextWakeHook = nextWakeMs();
 //   - into the widgets: itself as their eWidgetApplication;
-//   - into a key script (setKeyScript): itself as its KeyScriptTarget.
+//   - into a key script (setKeyScript): itself as its KeyScriptTarget;
+//     and into the player hand-over (PlayerHandover), while a script is
+//     set: the script's steps run on the hand-over thread while the player
+//     holds the screen, with a PlayerScriptTarget attached meanwhile.
 class HostApp : public eWidgetApplication, public KeyScriptTarget
 {
 public:
@@ -77,6 +81,7 @@ private:
 	bool redrawPending() const;
 	std::vector<eWindow *> shown_;
 	KeyScript *script_ = 0;
+	PlayerScriptTarget playerTarget_;
 	bool dirty_ = true;
 };
 

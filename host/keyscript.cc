@@ -175,6 +175,17 @@ bool KeyScript::parseLine(const std::string &raw, std::string *error)
 		}
 		step.kind = "snapshot";
 	}
+	else if (word == "sleep")
+	{
+		char *end = 0;
+		step.seconds = strtod(rest.c_str(), &end);
+		if (rest.empty() || *end || !(step.seconds >= 0) || step.seconds > 86400)
+		{
+			*error = "sleep needs the seconds (0 to 86400): " + line;
+			return false;
+		}
+		step.kind = "sleep";
+	}
 	else if (word == "text" || word == "wait")
 	{
 		size_t pos = 0;
@@ -215,6 +226,11 @@ int KeyScript::delayMs() const
 {
 	if (reportPending_)
 		return 0;
+	if (next_ < steps_.size() && steps_[next_].kind == "sleep" && waitStarted_ >= 0)
+	{
+		double left = waitStarted_ + steps_[next_].seconds - nowSeconds();
+		return left > 0 ? (int)(left * 1000) + 1 : 0;
+	}
 	if (next_ < steps_.size())
 		return steps_[next_].kind == "wait" ? recheckMs : 0;
 	return target().anyWindowShown() ? 0 : -1;
@@ -249,15 +265,18 @@ bool KeyScript::step()
 	if (next_ < steps_.size())
 	{
 		Step st = steps_[next_];
-		if (st.kind == "wait")
+		if (st.kind == "wait" || st.kind == "sleep")
 		{
+			// Both hold the script up for a time; a wait ends early when the
+			// screen shows its text.
 			double now = nowSeconds();
 			if (waitStarted_ < 0)
 				waitStarted_ = now;
-			bool seen = host.screenText().find(st.text) != std::string::npos;
-			if (!seen && now - waitStarted_ < st.seconds)
+			bool seen = st.kind == "wait" && host.screenText().find(st.text) != std::string::npos;
+			bool over = now - waitStarted_ >= st.seconds;
+			if (!seen && !over)
 				return false;
-			if (!seen)
+			if (st.kind == "wait" && !seen)
 			{
 				char secs[32];
 				snprintf(secs, sizeof secs, "%g", st.seconds);

@@ -9,6 +9,7 @@
 //   OK EXIT UP DOWN LEFT RIGHT RED GREEN YELLOW BLUE 0..9 BACKSPACE
 //   text "some text"        types the text (as keys below 0x100)
 //   wait "TEXT" [SECONDS]   waits until the screen shows TEXT (default 10 s)
+//   sleep SECONDS           waits that long (the host's loop goes on)
 //   screen                  writes the screen (also done after every step)
 //   snapshot FILE           writes the screen as a picture (see onSnapshot);
 //                           FILE may be quoted
@@ -72,7 +73,7 @@ public:
 	// it when the script is detached.
 	void flushReport();
 	// How soon step() has work: 0 now, recheckMs while a wait is pending,
-	// -1 none.
+	// the time left while a sleep is, -1 none.
 	int delayMs() const;
 	bool failed() const { return !errors_.empty(); }
 	const std::vector<std::string> &errors() const { return errors_; }
@@ -94,7 +95,7 @@ private:
 	size_t pendingStep_ = 0;       // the step still to report
 	bool reportPending_ = false;
 	void report(size_t index);
-	double waitStarted_ = -1;
+	double waitStarted_ = -1;      // when the pending wait or sleep began
 	int unwinding_ = 0;
 	std::vector<std::string> errors_;
 	bool parseLine(const std::string &line, std::string *error);

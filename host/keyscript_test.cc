@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "ebase.h"
 #include "ebutton.h"
 #include "elabel.h"
 #include "ewindow.h"
 #include "gui_test.h"
+#include "hostapp.h"
 
 namespace
 {
@@ -60,7 +64,8 @@ using KeyScriptTest = GuiTest;
 
 TEST_F(KeyScriptTest, RejectsBadLines)
 {
-	for (const char *line : {"FOO", "OK extra", "text noquote", "text \"open", "wait \"x\" soon", "text \"a\" 3"})
+	for (const char *line : {"FOO", "OK extra", "text noquote", "text \"open", "wait \"x\" soon", "text \"a\" 3",
+	                         "sleep", "sleep soon", "sleep -1", "sleep 2 3", "sleep 1e9"})
 	{
 		KeyScript script;
 		std::string error;
@@ -69,8 +74,41 @@ TEST_F(KeyScriptTest, RejectsBadLines)
 	}
 	KeyScript good;
 	std::string error;
-	EXPECT_TRUE(good.parse("# comment\n\n  OK  \nwait \"a \\\"b\\\"\" 2.5\ntext \"x\"\nscreen\n0\nBACKSPACE\n", &error))
+	EXPECT_TRUE(good.parse("# comment\n\n  OK  \nwait \"a \\\"b\\\"\" 2.5\ntext \"x\"\nscreen\n0\nBACKSPACE\nsleep 0.5\n", &error))
 		<< error;
+}
+
+TEST_F(KeyScriptTest, SleepHoldsTheNextStepForItsTimeWithoutBlockingTheLoop)
+{
+	Dialog w("Sleepy");
+	int result = 0;
+	KeyScript script;
+	std::string error;
+	ASSERT_TRUE(script.parse("sleep 0.3\nEXIT\n", &error)) << error;
+	auto start = std::chrono::steady_clock::now();
+	double exitAfter = -1;
+	double ticked = -1;  // a timer of the loop, due during the sleep
+	eTimer timer(eMainloop::getInstance());
+	timer.timeout.connect([&] { ticked = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); });
+	timer.start(100, true);
+	w.show();
+	HostApp::getInstance()->setKeyScript(&script);
+	script.onStep = [&](const std::string &step, const std::string &) {
+		if (step == "sleep 0.3")
+		{
+			exitAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+			EXPECT_EQ(script.delayMs(), 0) << "the key is due at once";
+		}
+	};
+	result = w.exec();
+	w.hide();
+	HostApp::getInstance()->setKeyScript(0);
+	EXPECT_EQ(result, -1) << "EXIT came after the sleep";
+	EXPECT_GE(exitAfter, 0.3);
+	EXPECT_LT(exitAfter, 2.0);
+	EXPECT_GE(ticked, 0.09) << "the loop ran its timer during the sleep";
+	EXPECT_LT(ticked, exitAfter);
+	EXPECT_TRUE(script.errors().empty());
 }
 
 TEST_F(KeyScriptTest, ReportsEveryStepWithTheScreenItBrought)

@@ -1,40 +1,32 @@
-// vobplay: the player stand-in of the demo box. It takes one argument (a
-// DVD folder, an ISO image or a device), reads the disc's titles with
-// libdvdread (chapters and length of each from the program chains of the
-// title sets) and shows them. On a terminal it waits until the viewer
-// presses EXIT (Escape, Backspace or q); otherwise it returns at once, so
-// that scripted runs never wait. It runs in the foreground, keeps its disc
-// key cache in $DVDCSS_CACHE and appends "player vobplay ARG" to
-// $STBHOST_JOURNAL when that is set.
+// vobplay: the box's DVD player. It takes one argument (a DVD folder, an
+// ISO image or a drive), reads the first title with libdvdread, decodes it
+// with FFmpeg's libraries and draws it into the frame buffer /dev/fb0,
+// taking its keys from the remote control /dev/rc0 (see playback.h). It
+// runs in the foreground and returns at EXIT or at the end of the title:
+// 0 then, 1 when the disc cannot be played (after showing why for a few
+// seconds), 2 for a wrong command line. It keeps its disc key cache in
+// $DVDCSS_CACHE and appends "player vobplay ARG" and "player vobplay ended
+// STATUS" to $STBHOST_JOURNAL when that is set.
 
 #include <errno.h>
-#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <termios.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <string>
-#include <vector>
 
-#include <dvdread/dvd_reader.h>
-#include <dvdread/ifo_read.h>
+#include "dvd_title.h"
+#include "picture_output.h"
+#include "playback.h"
+#include "remote_control_pipe.h"
+#include "sound_output.h"
 
 namespace
 {
-struct Title
-{
-	int number = 0;
-	int chapters = 0;
-	int seconds = 0;
-};
-
-int bcd(unsigned char v)
-{
-	return (v >> 4) * 10 + (v & 0x0f);
-}
+// How long a message about an unplayable disc stays on the screen.
+const int messageMs = 4000;
 
 // A folder given as its VIDEO_TS folder or its VIDEO_TS.IFO file stands
 // for the DVD folder that holds it.
@@ -53,57 +45,14 @@ std::string discPath(std::string path)
 	return path.empty() ? "/" : path;
 }
 
-bool readTitles(const std::string &path, std::vector<Title> &titles, std::string *error)
-{
-	dvd_reader_t *dvd = DVDOpen(path.c_str());
-	if (!dvd)
-	{
-		*error = "no DVD can be read from " + path;
-		return false;
-	}
-	ifo_handle_t *vmg = ifoOpen(dvd, 0);
-	if (!vmg || !vmg->tt_srpt)
-	{
-		if (vmg)
-			ifoClose(vmg);
-		DVDClose(dvd);
-		*error = "the disc has no readable VIDEO_TS.IFO";
-		return false;
-	}
-	for (int t = 0; t < vmg->tt_srpt->nr_of_srpts; ++t)
-	{
-		const title_info_t &info = vmg->tt_srpt->title[t];
-		Title title;
-		title.number = t + 1;
-		title.chapters = info.nr_of_ptts;
-		ifo_handle_t *vts = ifoOpen(dvd, info.title_set_nr);
-		if (vts && vts->vts_ptt_srpt && vts->vts_pgcit && info.vts_ttn >= 1
-		    && info.vts_ttn <= vts->vts_ptt_srpt->nr_of_srpts && vts->vts_ptt_srpt->title[info.vts_ttn - 1].nr_of_ptts > 0)
-		{
-			int pgcn = vts->vts_ptt_srpt->title[info.vts_ttn - 1].ptt[0].pgcn;
-			if (pgcn >= 1 && pgcn <= vts->vts_pgcit->nr_of_pgci_srp)
-			{
-				const dvd_time_t &time = vts->vts_pgcit->pgci_srp[pgcn - 1].pgc->playback_time;
-				title.seconds = bcd(time.hour) * 3600 + bcd(time.minute) * 60 + bcd(time.second);
-			}
-		}
-		if (vts)
-			ifoClose(vts);
-		titles.push_back(title);
-	}
-	ifoClose(vmg);
-	DVDClose(dvd);
-	return true;
-}
-
-void journal(const std::string &arg)
+void journal(const std::string &line)
 {
 	const char *file = getenv("STBHOST_JOURNAL");
 	if (!file || !*file)
 		return;
 	if (FILE *f = fopen(file, "a"))
 	{
-		fprintf(f, "player vobplay %s\n", arg.c_str());
+		fprintf(f, "player vobplay %s\n", line.c_str());
 		fclose(f);
 	}
 }
@@ -123,34 +72,28 @@ void keepCache(const std::string &path)
 	}
 }
 
-// Waits for Escape, Backspace or q; an arrow key's escape sequence is not
-// an Escape.
-void waitForExit()
+// Shows why the disc cannot be played, until EXIT or OK or a few seconds
+// have passed.
+void showFailure(PictureOutput &pictures, RemoteControlPipe &keys, const std::string &why)
 {
-	struct termios saved, raw;
-	if (tcgetattr(0, &saved) < 0)
-		return;
-	raw = saved;
-	raw.c_lflag &= ~(ICANON | ECHO);
-	raw.c_cc[VMIN] = 1;
-	raw.c_cc[VTIME] = 0;
-	tcsetattr(0, TCSANOW, &raw);
-	unsigned char c;
-	while (read(0, &c, 1) == 1)
+	fprintf(stderr, "vobplay: %s\n", why.c_str());
+	pictures.showMessage({"This disc cannot be played", why});
+	auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(messageMs);
+	for (;;)
 	{
-		if (c == 'q' || c == 'Q' || c == 127 || c == 8)
-			break;
-		if (c == 27)
-		{
-			struct pollfd p = {0, POLLIN, 0};
-			if (poll(&p, 1, 40) <= 0)
-				break;
-			unsigned char rest[16];
-			if (read(0, rest, sizeof rest) <= 0)
-				break;
-		}
+		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+		if (left.count() <= 0)
+			return;
+		std::string key = keys.readKey((int)left.count());
+		if (key == "EXIT" || key == "OK")
+			return;
 	}
-	tcsetattr(0, TCSANOW, &saved);
+}
+
+int finish(int status)
+{
+	journal("ended " + std::to_string(status));
+	return status;
 }
 }
 
@@ -162,40 +105,33 @@ int main(int argc, char **argv)
 		return 2;
 	}
 	std::string arg = argv[1];
-	// A stand-in decrypts nothing: spare the viewer libdvdread's banner
-	// about the missing decryption library.
+	// Nothing here decrypts: spare the log libdvdread's banner about the
+	// missing decryption library.
 	setenv("DVDREAD_NOKEYS", "1", 0);
 	journal(arg);
 	std::string path = discPath(arg);
 	keepCache(path);
 
-	bool terminal = isatty(0) && isatty(1);
-	if (terminal)
-		printf("\033[H\033[2J");
-	printf("vobplay - DVD player stand-in\n\nDisc: %s\n\n", path.c_str());
-	std::vector<Title> titles;
-	std::string error;
-	int status = 0;
-	if (!readTitles(path, titles, &error))
+	std::string why;
+	PictureOutput pictures;
+	if (!pictures.open(FrameBufferFile::defaultPath(), &why))
+		fprintf(stderr, "vobplay: no picture: %s\n", why.c_str());
+	RemoteControlPipe keys;
+	if (!keys.openForPlayer(RemoteControlPipe::defaultPath(), &why))
+		fprintf(stderr, "vobplay: no remote control: %s\n", why.c_str());
+
+	DvdTitle disc;
+	if (!disc.openDisc(path, &why))
 	{
-		printf("vobplay: %s\n", error.c_str());
-		status = 1;
+		showFailure(pictures, keys, why);
+		return finish(1);
 	}
-	else
-	{
-		printf("%zu title%s\n", titles.size(), titles.size() == 1 ? "" : "s");
-		for (const Title &t : titles)
-			printf("  Title %2d: %3d chapter%s  %d:%02d:%02d\n", t.number, t.chapters, t.chapters == 1 ? " " : "s",
-			       t.seconds / 3600, t.seconds / 60 % 60, t.seconds % 60);
-	}
-	if (terminal)
-	{
-		printf("\nThis stand-in shows the titles instead of playing them.\n"
-		       "Press Esc, Backspace or q to return (EXIT on the remote control).\n");
-		fflush(stdout);
-		waitForExit();
-		printf("\033[H\033[2J");
-	}
-	fflush(stdout);
-	return status;
+	SoundOutput sound;
+	bool withSound = SoundOutput::available();
+	Playback playback(disc, pictures, keys, withSound ? &sound : 0);
+	int status = playback.run(1);
+	if (status != 0)
+		showFailure(pictures, keys, playback.error());
+	fprintf(stderr, "vobplay: %ld pictures shown, %ld dropped\n", playback.shown(), playback.dropped());
+	return finish(status);
 }

@@ -1,5 +1,7 @@
 #include "key_map.h"
 
+#include <string.h>
+
 #include "etextinputfield.h"
 #include "ewindow.h"
 #include "hostapp.h"
@@ -66,6 +68,65 @@ KeyAction mapTerminalKey(int key, const KeyContext &context)
 	case 0x0c: return only(KeyAction::Redraw);  // Ctrl-L
 	default: return only(KeyAction::None);
 	}
+}
+
+std::vector<int> termKeysFromBytes(std::string &bytes, bool final)
+{
+	static const struct
+	{
+		const char *seq;
+		int key;
+	} sequences[] = {
+		{"\033[A", TermUp},    {"\033[B", TermDown},  {"\033[C", TermRight}, {"\033[D", TermLeft},
+		{"\033OA", TermUp},    {"\033OB", TermDown},  {"\033OC", TermRight}, {"\033OD", TermLeft},
+		{"\033OP", TermF1},    {"\033OQ", TermF2},    {"\033OR", TermF3},    {"\033OS", TermF4},
+		{"\033[11~", TermF1},  {"\033[12~", TermF2},  {"\033[13~", TermF3},  {"\033[14~", TermF4},
+		{"\033[[A", TermF1},   {"\033[[B", TermF2},   {"\033[[C", TermF3},   {"\033[[D", TermF4},
+		{"\033[24~", TermF12}, {"\033OM", TermEnter},
+	};
+	std::vector<int> keys;
+	while (!bytes.empty())
+	{
+		unsigned char c = bytes[0];
+		if (c != 0x1b)
+		{
+			keys.push_back(c == '\r' || c == '\n' ? (int)TermEnter : c == 0x7f || c == 8 ? (int)TermBackspace : (int)c);
+			bytes.erase(0, 1);
+			continue;
+		}
+		size_t used = 0;
+		bool partial = false;
+		for (const auto &s : sequences)
+		{
+			size_t n = strlen(s.seq);
+			if (bytes.compare(0, n, s.seq) == 0)
+			{
+				keys.push_back(s.key);
+				used = n;
+				break;
+			}
+			if (bytes.size() < n && std::string(s.seq).compare(0, bytes.size(), bytes) == 0)
+				partial = true;
+		}
+		if (used == 0 && partial && !final)
+			break;  // the rest is on its way
+		if (used == 0 && bytes.size() >= 2 && (bytes[1] == '[' || bytes[1] == 'O'))
+		{
+			// A sequence we do not know: up to its final byte.
+			used = 2;
+			while (used < bytes.size() && !((unsigned char)bytes[used] >= 0x40 && (unsigned char)bytes[used] <= 0x7e))
+				++used;
+			used = used < bytes.size() ? used + 1 : used;
+			keys.push_back(TermOther);
+		}
+		else if (used == 0)
+		{
+			keys.push_back(TermEscape);
+			used = 1;
+		}
+		bytes.erase(0, used);
+	}
+	return keys;
 }
 
 const char *keyHelpLine()

@@ -1,6 +1,9 @@
 #ifndef STBHOST_KEY_MAP_H
 #define STBHOST_KEY_MAP_H
 
+#include <string>
+#include <vector>
+
 // What a key of the PC keyboard means to the host. The terminal front-end
 // turns its terminal's keys into a TermKey and acts on the result; the
 // mapping itself knows nothing of the terminal library.
@@ -30,6 +33,14 @@ struct KeyContext
 // leaves it, F12 writes a picture. While a text field is edited every
 // printable byte is typed, Backspace deletes and Escape ends the edit.
 KeyAction mapTerminalKey(int termKey, const KeyContext &context);
+
+// Reads the terminal's raw bytes (while the player holds the screen, when
+// curses does not read them): arrows and F1..F4, F12 as xterm and the
+// Linux console send them, Enter, Escape, Backspace and typed bytes.
+// Consumes the whole keys at the front of `bytes`; an escape sequence not
+// yet complete stays, unless `final` (nothing more came in time), when a
+// lone Escape is the Escape key. Unknown sequences become TermOther.
+std::vector<int> termKeysFromBytes(std::string &bytes, bool final);
 
 // The context now: the active window's focused widget is an edited text
 // field; the active window is the host's menu (titled pluginMenuTitle).

@@ -26,6 +26,7 @@
 #include "plugin_menu.h"
 #include "startup_libraries.h"
 #ifdef STBHOST_PICTURES
+#include "current_picture.h"
 #include "snapshot.h"
 #endif
 #ifdef STBHOST_TERMINAL
@@ -67,7 +68,8 @@ Place placeOf(const std::string &path)
 	return place;
 }
 
-// Writes a picture of the screen now; false with the reason.
+// Writes a picture of what the TV shows now (the player's frame buffer
+// while it holds it); false with the reason.
 bool savePicture(const Place &place, std::string *error)
 {
 #ifdef STBHOST_PICTURES
@@ -76,7 +78,8 @@ bool savePicture(const Place &place, std::string *error)
 		*error = "its folder cannot be opened";
 		return false;
 	}
-	return saveScreenPng(HostApp::getInstance()->render(), place.dir, place.name, error);
+	std::vector<uint32_t> pixels;
+	return currentPicture(pixels, error) && savePicturePng(pixels, place.dir, place.name, error);
 #else
 	(void)place;
 	*error = "this stbhost was built without FreeType and libpng";

@@ -19,6 +19,14 @@ Rgb paletteColour(Colour colour)
 	return {255, 0, 255};
 }
 
+int xtermCubeColour(Rgb rgb)
+{
+	// The cube's levels are 0, 95, 135, 175, 215, 255: each value goes to
+	// the nearest.
+	auto level = [](unsigned char v) { return v < 48 ? 0 : v < 115 ? 1 : (v - 35) / 40; };
+	return 16 + 36 * level(rgb.r) + 6 * level(rgb.g) + level(rgb.b);
+}
+
 void cellColours(const Cell &cell, Colour &fg, Colour &bg)
 {
 	fg = cell.fg;

@@ -12,6 +12,10 @@ struct Rgb
 
 Rgb paletteColour(Colour colour);
 
+// The nearest colour of a 256-colour terminal: an index into the xterm
+// 6x6x6 cube (16..231).
+int xtermCubeColour(Rgb rgb);
+
 // The colours a cell is drawn in. A colour key's caption (red, green,
 // yellow or blue text on a window) is shown as a coloured key with dark or
 // light text, as on the remote control; every other cell as it stands.

@@ -17,6 +17,7 @@
 #include "hostapp.h"
 #include "key_map.h"
 #include "palette.h"
+#include "terminal_player_view.h"
 
 // Last: curses defines macros (hline, move, KEY_UP, ...) that clash with
 // host names. No host widget header may be included here at all, as its
@@ -67,9 +68,7 @@ short terminalColour(Colour c)
 {
 	if (COLORS >= 256)
 	{
-		Rgb rgb = paletteColour(c);
-		auto level = [](unsigned char v) { return v < 48 ? 0 : v < 115 ? 1 : (v - 35) / 40; };
-		return (short)(16 + 36 * level(rgb.r) + 6 * level(rgb.g) + level(rgb.b));
+		return (short)xtermCubeColour(paletteColour(c));
 	}
 	switch (c)
 	{
@@ -127,6 +126,7 @@ struct TerminalFrontend::Impl : public SigC::Object
 	// start would write into the drawing) except while the player runs.
 	int tty = -1;
 	int logFd = -1;
+	std::unique_ptr<TerminalPlayerView> player;
 
 	explicit Impl(TerminalFrontend &o) : owner(o) {}
 
@@ -278,23 +278,21 @@ struct TerminalFrontend::Impl : public SigC::Object
 		draw(last);
 	}
 
+	// The player takes the frame buffer: the terminal shows its pictures
+	// and carries the keyboard to it (TerminalPlayerView) until the GUI is
+	// back, which is then drawn whole.
 	void handOver(bool locked)
 	{
 		if (locked && !handedOver)
 		{
 			handedOver = true;
 			input->stop();
-			def_prog_mode();
-			endwin();
-			cursesActive = 0;
-			standardOutputTo(tty);
+			player->start();
 		}
 		else if (!locked && handedOver)
 		{
+			player->stop();
 			handedOver = false;
-			standardOutputTo(logFd);
-			reset_prog_mode();
-			cursesActive = 1;
 			flushinp();
 			clearok(curscr, TRUE);
 			input->start();
@@ -381,6 +379,11 @@ bool TerminalFrontend::start(std::string *error)
 		sigemptyset(&sa.sa_mask);
 		sigaction(SIGWINCH, &sa, 0);
 	}
+	impl_->player.reset(new TerminalPlayerView(impl_->tty));
+	impl_->player->onSnapshot = [this] {
+		if (onSnapshot)
+			onSnapshot();
+	};
 	HostApp::getInstance()->onRedraw = [this](const Screen &screen) { impl_->draw(screen); };
 	fbClass::onLockChange = [this](bool locked) { impl_->handOver(locked); };
 	HostApp::getInstance()->invalidate();
@@ -393,6 +396,7 @@ void TerminalFrontend::stop()
 		return;
 	HostApp::getInstance()->onRedraw = nullptr;
 	fbClass::onLockChange = nullptr;
+	impl_->player.reset();
 	delete impl_->input;
 	impl_->input = 0;
 	delete impl_->resized;

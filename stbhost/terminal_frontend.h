@@ -11,8 +11,9 @@
 // loop; every key reaches the host through HostApp::deliverKey (see
 // key_map.h for the map). A terminal smaller than the screen shows how
 // large it must be; a resize draws again. While the frame buffer is locked
-// (a plug-in runs the player) the terminal is left to the player and taken
-// back when the lock ends. The terminal is restored by stop(), at exit, and
+// (a plug-in runs the player) the terminal shows the player's pictures and
+// its keys go to the player (see terminal_player_view.h). The terminal is
+// restored by stop(), at exit, and
 // on SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGTERM, SIGINT and SIGHUP, which are
 // then raised again.
 class TerminalFrontend

@@ -1,7 +1,7 @@
 // The demo session end to end: the host program in a demo box made by
 // scripts/make_demo_box.sh (a real DVD folder and ISO image, a virtual
 // drive holding an ISO image labelled "DEMO DISC", Debian's real disc tools
-// and the player stand-in), driven by key scripts as a viewer would.
+// and the player), driven by key scripts as a viewer would.
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "picture_colours.h"
 
 namespace
 {
@@ -33,7 +34,7 @@ protected:
 	{
 		BoxTest::SetUp();
 #ifndef VOBPLAY_PROGRAM
-		GTEST_SKIP() << "the player stand-in was not built (libdvdread-dev missing)";
+		GTEST_SKIP() << "the player was not built (libdvdread, FFmpeg or ALSA development files missing)";
 #else
 		for (const char *tool : {"/usr/bin/genisoimage", "/usr/bin/growisofs", "/usr/bin/dvd+rw-mediainfo",
 		                         "/usr/bin/isoinfo", "/usr/bin/fuseiso"})
@@ -55,9 +56,10 @@ protected:
 		for (auto &k : keys)
 			script += k + "\n";
 		writeFile("/tmp/keys", script);
-		std::string command = std::string(STBHOST_PROGRAM) + " --box " + kDemo + " " + options +
-			" --keys /tmp/keys --screens /tmp/screens </dev/null 2>/tmp/stderr";
-		int status = system(("STBHOST_JOURNAL=/var/log/journal " + command).c_str());
+		// Relative picture names are the caller's: the test's /tmp.
+		std::string command = "cd /tmp && STBHOST_JOURNAL=/var/log/journal " + std::string(STBHOST_PROGRAM) +
+			" --box " + kDemo + " " + options + " --keys /tmp/keys --screens /tmp/screens </dev/null 2>/tmp/stderr";
+		int status = system(command.c_str());
 		std::string screens = readFile("/tmp/screens");
 		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile("/tmp/stderr") << screens;
 		return screens;
@@ -96,10 +98,11 @@ protected:
 }
 
 // The rows at the start: the drive, Tiny_Image.iso, Tiny_Movie.
-TEST_F(DemoSession, PlaysTheDriveTheImageAndTheFolderWithThePlayerStandIn)
+TEST_F(DemoSession, PlaysTheDriveTheImageAndTheFolderWithThePlayer)
 {
-	std::string screens = session(inMovora({"OK", "wait \"Movie List of\"", "DOWN", "OK", "wait \"Movie List of\"",
-	                                        "DOWN", "OK"}));
+	std::string screens = session(inMovora({"OK", "sleep 0.3", "EXIT", "wait \"Movie List of\"", "DOWN", "OK",
+	                                        "sleep 0.3", "EXIT", "wait \"Movie List of\"", "DOWN", "OK", "sleep 0.3",
+	                                        "EXIT"}));
 	EXPECT_NE(screens.find("Tiny_Image.iso"), std::string::npos) << screens;
 	EXPECT_EQ(screens.find("Holiday_Photos"), std::string::npos) << "a folder without VIDEO_TS is not a title";
 	EXPECT_EQ(screens.find("notes.txt"), std::string::npos);
@@ -239,9 +242,10 @@ TEST_F(DemoSession, BrowsesAndPlaysThroughTheFileBrowser)
 	// then the image; Tiny_Movie/VIDEO_TS: "Play dvd". EXIT leaves the
 	// browser from any folder.
 	std::string screens = session({"wait \"Plugins\"", "DOWN", "OK", "wait \"[dvd_tools]\"", "OK",
-	                               "wait \"Tiny_Image.iso\"", "DOWN", "DOWN", "OK", "wait \"Tiny_Image.iso\"",
-	                               "UP", "OK", "wait \"[VIDEO_TS]\"", "OK", "wait \"Play dvd\"", "OK",
-	                               "wait \"Play dvd\"", "EXIT", "wait \"Plugins\"", "EXIT"});
+	                               "wait \"Tiny_Image.iso\"", "DOWN", "DOWN", "OK", "sleep 0.3", "EXIT",
+	                               "wait \"Tiny_Image.iso\"", "UP", "OK", "wait \"[VIDEO_TS]\"", "OK",
+	                               "wait \"Play dvd\"", "OK", "sleep 0.3", "EXIT", "wait \"Play dvd\"", "EXIT",
+	                               "wait \"Plugins\"", "EXIT"});
 	std::string journal = demoJournal();
 	EXPECT_NE(journal.find("player vobplay.sh /hdd/dvd/Tiny_Image.iso"), std::string::npos) << journal << screens;
 	EXPECT_NE(journal.find("player vobplay /hdd/dvd/Tiny_Image.iso"), std::string::npos) << journal;
@@ -347,12 +351,19 @@ TEST_F(DemoSession, ACopiedDiscBurnsAndCopiesBackUnchanged)
 	                                           "/VIDEO_TS/VTS_01_0.IFO", "/VIDEO_TS/VTS_01_1.VOB"}));
 	EXPECT_EQ(a["/VIDEO_TS/VTS_01_1.VOB"], readFile(SOURCE_DIR "/fixtures/tiny_dvd/VIDEO_TS/VTS_01_1.VOB"));
 
-	// Both open with the player (libdvdread) and play from the list.
+	// Both play whole with the player (its 100 pictures, shown or, when
+	// late, dropped) and play from the list.
 	for (const std::string &copy : {first, second})
 	{
-		std::string out = outputOf(std::string(VOBPLAY_PROGRAM) + " " + copy + " 2>&1");
-		EXPECT_NE(out.find("1 title"), std::string::npos) << out;
-		EXPECT_NE(out.find("Title  1:   2 chapters  0:00:04"), std::string::npos) << out;
+		int status = -1;
+		std::string out = outputOf(std::string(VOBPLAY_PROGRAM) + " " + copy + " 2>&1", &status);
+		EXPECT_EQ(status, 0) << out;
+		long shown = 0, dropped = 0;
+		size_t at = out.find("vobplay: ");
+		while (at != std::string::npos &&
+		       sscanf(out.c_str() + at, "vobplay: %ld pictures shown, %ld dropped", &shown, &dropped) != 2)
+			at = out.find("vobplay: ", at + 1);
+		EXPECT_EQ(shown + dropped, 100) << out;
 	}
 	session(inMovora({"DOWN", "OK", "wait \"Movie List of\"", "DOWN", "OK"}));
 	std::string journal = demoJournal();
@@ -415,3 +426,89 @@ TEST_F(DemoSession, VerificationShowsTheFirstDifferenceAndSkipsAFailedBurn)
 }
 
 } // namespace
+
+namespace
+{
+// Where each of `texts` stands in the journal, each looked for after the
+// one before (-1 for one not found there).
+std::vector<int> inOrder(const std::string &journal, const std::vector<std::string> &texts)
+{
+	std::vector<int> at;
+	size_t from = 0;
+	for (const std::string &t : texts)
+	{
+		size_t i = journal.find(t, from);
+		at.push_back(i == std::string::npos ? -1 : (int)i);
+		if (i != std::string::npos)
+			from = i + t.size();
+	}
+	return at;
+}
+}
+
+// OK on a title: the player draws the fixture's test picture into the
+// frame buffer, a snapshot a second later shows it, and EXIT from the key
+// script stops the player and brings the list back, the devices handed
+// back in their order.
+TEST_F(DemoSession, PlaysTheFilmIntoTheFrameBufferAndExitBringsTheListBack)
+{
+#ifndef STBHOST_PICTURES
+	GTEST_SKIP() << "stbhost writes no pictures in this build";
+#endif
+	struct Case
+	{
+		std::vector<std::string> row;
+		std::string title;
+	} cases[] = {{{"DOWN"}, "/hdd/dvd/Tiny_Image.iso"}, {{"DOWN", "DOWN"}, "/hdd/dvd/Tiny_Movie"}};
+	for (const Case &c : cases)
+	{
+		unlink("/tmp/film.png");
+		writeFile(kDemo + "/var/log/journal", "");
+		std::vector<std::string> keys = c.row;
+		keys.insert(keys.end(), {"OK", "sleep 1", "snapshot film.png", "EXIT", "wait \"Movie List of\" 3"});
+		std::string screens = session(inMovora(keys));
+		std::vector<uint32_t> pixels;
+		ASSERT_TRUE(readPicturePng("/tmp/film.png", pixels)) << c.title << "\n" << screens;
+		expectTestPicture(pixels);
+		std::string journal = demoJournal();
+		std::vector<int> at = inOrder(journal, {"lock fb", "lock rc", "player vobplay " + c.title,
+		                                        "key EXIT to the player", "player vobplay ended 0", "unlock fb",
+		                                        "unlock rc"});
+		for (size_t i = 0; i < at.size(); ++i)
+			EXPECT_GE(at[i], 0) << c.title << ": step " << i << "\n" << journal;
+		EXPECT_EQ(journal.find("key dropped"), std::string::npos) << "the script's EXIT went to the player";
+	}
+}
+
+TEST_F(DemoSession, PlaysAnImageFromTheFileBrowserThroughDiscwatch)
+{
+#ifndef STBHOST_PICTURES
+	GTEST_SKIP() << "stbhost writes no pictures in this build";
+#endif
+	std::string screens = session({"wait \"Plugins\"", "DOWN", "OK", "wait \"[dvd_tools]\"", "OK",
+	                               "wait \"Tiny_Image.iso\"", "DOWN", "DOWN", "OK", "sleep 1", "snapshot film.png",
+	                               "EXIT", "wait \"Tiny_Image.iso\" 3", "EXIT", "wait \"Plugins\"", "EXIT"});
+	std::vector<uint32_t> pixels;
+	ASSERT_TRUE(readPicturePng("/tmp/film.png", pixels)) << screens;
+	expectTestPicture(pixels);
+	std::string journal = demoJournal();
+	for (int at : inOrder(journal, {"lock rc", "lock fb", "player vobplay.sh /hdd/dvd/Tiny_Image.iso",
+	                                "key EXIT to the player", "player vobplay ended 0", "unlock fb", "unlock rc"}))
+		EXPECT_GE(at, 0) << journal;
+}
+
+TEST_F(DemoSession, AnUnreadableTitleShowsWhyAndTheListComesBackByItself)
+{
+#ifndef STBHOST_PICTURES
+	GTEST_SKIP() << "stbhost writes no pictures in this build";
+#endif
+	writeFile(kDemo + "/hdd/dvd/Broken/VIDEO_TS/VIDEO_TS.IFO", "this is no DVD");
+	// Rows: the drive, Broken, Tiny_Image.iso, Tiny_Movie.
+	std::string screens = session(inMovora({"DOWN", "OK", "sleep 1", "snapshot broken.png",
+	                                        "wait \"Movie List of\" 10"}));
+	std::vector<uint32_t> pixels;
+	ASSERT_TRUE(readPicturePng("/tmp/broken.png", pixels)) << screens;
+	EXPECT_TRUE(hasMessage(pixels));
+	std::string journal = demoJournal();
+	EXPECT_NE(journal.find("player vobplay ended 1"), std::string::npos) << journal;
+}

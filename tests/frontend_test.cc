@@ -92,6 +92,34 @@ TEST(TerminalKeyMap, MapsTheKeyboardToTheRemoteControl)
 	EXPECT_LE(std::string(keyHelpLine()).size(), 90u);
 }
 
+TEST(TerminalKeyMap, ReadsTheRawKeysTheTerminalSendsWhileThePlayerRuns)
+{
+	struct Row
+	{
+		std::string bytes;
+		bool final;
+		std::vector<int> keys;
+		std::string left;  // what waits for more
+	} rows[] = {
+		{"\033[A\033OB\033[C\033OD", false, {TermUp, TermDown, TermRight, TermLeft}, ""},
+		{"\r\n\177\b", false, {TermEnter, TermEnter, TermBackspace, TermBackspace}, ""},
+		{"\033OP\033[14~\033[24~", false, {TermF1, TermF4, TermF12}, ""},
+		{"q7", false, {'q', '7'}, ""},
+		{"\033", false, {}, "\033"},          // maybe an arrow on its way
+		{"\033", true, {TermEscape}, ""},      // nothing came: the Escape key
+		{"\033[2", false, {}, "\033[2"},
+		{"\033[2", true, {TermOther}, ""},
+		{"\033[99~x", false, {TermOther, 'x'}, ""},
+		{"\033x", false, {TermEscape, 'x'}, ""},
+	};
+	for (Row &row : rows)
+	{
+		std::string bytes = row.bytes;
+		EXPECT_EQ(termKeysFromBytes(bytes, row.final), row.keys) << row.bytes;
+		EXPECT_EQ(bytes, row.left) << row.bytes;
+	}
+}
+
 TEST(KeyScriptSnapshot, ParsesTheStepAndReportsAMissingWriter)
 {
 	KeyScript script;
@@ -195,43 +223,6 @@ TEST_F(PictureTest, EncodesFewColoursIndexedAndManyInFullColourWithoutLoss)
 	}
 	std::string wrongSize;
 	EXPECT_FALSE(encodePicturePng(std::vector<uint32_t>(10), &wrongSize, &error)) << "not 720x576";
-#endif
-}
-
-TEST_F(PictureTest, PlayerStandInListsTheTitlesAndReturnsWithoutATerminal)
-{
-#ifndef VOBPLAY_PROGRAM
-	GTEST_SKIP() << "built without libdvdread";
-#else
-	const std::string fixture = SOURCE_DIR "/fixtures/tiny_dvd";
-	if (!exists(fixture + "/VIDEO_TS/VIDEO_TS.IFO"))
-		GTEST_SKIP() << "fixtures/tiny_dvd is missing";
-	struct Case
-	{
-		std::string arg;
-		int status;
-		const char *expect;
-	};
-	const Case cases[] = {
-		{fixture, 0, "Title  1:   2 chapters  0:00:04"},
-		{fixture + "/VIDEO_TS/", 0, "1 title\n"},
-		{fixture + "/VIDEO_TS/VIDEO_TS.IFO", 0, "1 title\n"},
-		{"/tmp/nothing-here", 1, "vobplay: "},
-	};
-	for (const Case &c : cases)
-	{
-		writeFile("/tmp/journal", "");
-		int status = -1;
-		std::string out = outputOf("STBHOST_JOURNAL=/tmp/journal DVDCSS_CACHE=/tmp/cache " VOBPLAY_PROGRAM " '" +
-		                           c.arg + "' </dev/null 2>&1", &status);
-		EXPECT_EQ(status, c.status) << c.arg << "\n" << out;
-		EXPECT_NE(out.find(c.expect), std::string::npos) << c.arg << "\n" << out;
-		EXPECT_EQ(readFile("/tmp/journal"), "player vobplay " + c.arg + "\n");
-		EXPECT_TRUE(exists("/tmp/cache/last-disc"));
-	}
-	int status = -1;
-	outputOf(VOBPLAY_PROGRAM " 2>&1 </dev/null", &status);
-	EXPECT_EQ(status, 2) << "one argument or none at all";
 #endif
 }
 

@@ -8,13 +8,17 @@ mkdir -p "$1"
 BUILD=$(cd "$1" && pwd)
 PREFIX=$BUILD/deps/prefix
 JOBS=${JOBS:-$(nproc)}
-# The player stand-in is started through the machine's /bin/sh, so it is
-# built for the machine, not the target; it stands where the native build
-# puts it, for the demo box too.
+# The player is started through the machine's /bin/sh, so it is built for
+# the machine, not the target; it stands where the native build puts it,
+# for the demo box too.
 VOBPLAY=$BUILD/vobplay
-if [ ! "$VOBPLAY" -nt "$SRC_DIR/player/vobplay.cc" ]; then
-	# shellcheck disable=SC2046
-	c++ -std=c++17 -O2 -Wall -Wextra -o "$VOBPLAY" "$SRC_DIR/player/vobplay.cc" $(pkg-config --cflags --libs dvdread)
+PLAYER_SRC=$(ls "$SRC_DIR"/player/*.cc | grep -v '_test\.cc$')
+newest=$(ls -t $PLAYER_SRC "$SRC_DIR"/host/frame_buffer_file.* "$SRC_DIR"/host/remote_control_pipe.* | head -n 1)
+if [ ! "$VOBPLAY" -nt "$newest" ]; then
+	# shellcheck disable=SC2046,SC2086
+	c++ -std=c++17 -O2 -Wall -Wextra -Wno-unused-parameter -I"$SRC_DIR/player" -I"$SRC_DIR/host" -o "$VOBPLAY" \
+		$PLAYER_SRC "$SRC_DIR/host/frame_buffer_file.cc" "$SRC_DIR/host/remote_control_pipe.cc" \
+		$(pkg-config --cflags --libs dvdread libavformat libavcodec libswscale libavutil alsa freetype2)
 fi
 cmake -S "$SRC_DIR" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMACHINE_VOBPLAY="$VOBPLAY" \
 	-DCMAKE_TOOLCHAIN_FILE="$SRC_DIR/cmake/ppc-toolchain.cmake" -DPPC_DEPS_PREFIX="$PREFIX" \

@@ -1,0 +1,188 @@
+#include "frame_buffer_file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <climits>
+
+namespace
+{
+const char magic[8] = {'S', 'T', 'B', 'F', 'B', '0', '1', 0};
+const size_t pixelOffset = 4096;
+const size_t fileSize = pixelOffset + (size_t)FrameBufferFile::width * FrameBufferFile::height * 4;
+
+struct Header
+{
+	char magic[8];
+	uint32_t width, height, stride, bits;
+	uint32_t sequence;
+};
+
+long futex(uint32_t *word, int op, uint32_t value, const struct timespec *timeout)
+{
+	// Shared (not private) futex: the waiter and the waker are different
+	// processes mapping the same file.
+	return syscall(SYS_futex, word, op, value, timeout, 0, 0);
+}
+}
+
+FrameBufferFile::~FrameBufferFile()
+{
+	close();
+}
+
+bool FrameBufferFile::create(const std::string &path, std::string *error)
+{
+	int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+	if (fd < 0 || ftruncate(fd, (off_t)fileSize) < 0)
+	{
+		if (error)
+			*error = "cannot make " + path + ": " + strerror(errno);
+		if (fd >= 0)
+			::close(fd);
+		return false;
+	}
+	fchmod(fd, 0666);  // the player may run as another user
+	Header h;
+	memset(&h, 0, sizeof h);
+	memcpy(h.magic, magic, sizeof magic);
+	h.width = width;
+	h.height = height;
+	h.stride = width * 4;
+	h.bits = 32;
+	bool ok = pwrite(fd, &h, sizeof h, 0) == (ssize_t)sizeof h;
+	if (!ok && error)
+		*error = "cannot write " + path + ": " + strerror(errno);
+	::close(fd);
+	return ok;
+}
+
+bool FrameBufferFile::open(const std::string &path, std::string *error)
+{
+	close();
+	int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+	struct stat st;
+	if (fd < 0 || fstat(fd, &st) < 0)
+	{
+		if (error)
+			*error = "cannot open " + path + ": " + strerror(errno);
+		if (fd >= 0)
+			::close(fd);
+		return false;
+	}
+	if ((size_t)st.st_size < fileSize)
+	{
+		::close(fd);
+		if (error)
+			*error = path + " is not a frame buffer (too small)";
+		return false;
+	}
+	void *map = mmap(0, fileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+	::close(fd);
+	if (map == MAP_FAILED)
+	{
+		if (error)
+			*error = "cannot map " + path + ": " + strerror(errno);
+		return false;
+	}
+	const Header *h = static_cast<const Header *>(map);
+	if (memcmp(h->magic, magic, sizeof magic) != 0 || h->width != (uint32_t)width || h->height != (uint32_t)height
+	    || h->bits != 32)
+	{
+		munmap(map, fileSize);
+		if (error)
+			*error = path + " is not a 720x576 32-bit frame buffer";
+		return false;
+	}
+	base_ = static_cast<unsigned char *>(map);
+	size_ = fileSize;
+	return true;
+}
+
+void FrameBufferFile::close()
+{
+	if (base_)
+		munmap(base_, size_);
+	base_ = 0;
+	size_ = 0;
+}
+
+uint32_t *FrameBufferFile::pixels()
+{
+	return reinterpret_cast<uint32_t *>(base_ + pixelOffset);
+}
+
+uint32_t *FrameBufferFile::sequenceWord() const
+{
+	return &reinterpret_cast<Header *>(base_)->sequence;
+}
+
+uint32_t FrameBufferFile::sequence() const
+{
+	return __atomic_load_n(sequenceWord(), __ATOMIC_ACQUIRE);
+}
+
+void FrameBufferFile::beginPicture()
+{
+	uint32_t s = sequence();
+	if (!(s & 1))
+		__atomic_store_n(sequenceWord(), s + 1, __ATOMIC_RELEASE);
+	__atomic_thread_fence(__ATOMIC_SEQ_CST);
+}
+
+void FrameBufferFile::endPicture()
+{
+	uint32_t s = sequence();
+	__atomic_store_n(sequenceWord(), (s | 1) + 1, __ATOMIC_RELEASE);
+	wake();
+}
+
+void FrameBufferFile::wake() const
+{
+	futex(sequenceWord(), FUTEX_WAKE, INT_MAX, 0);
+}
+
+void FrameBufferFile::waitForChange(uint32_t seen, int timeoutMs) const
+{
+	struct timespec ts, *timeout = 0;
+	if (timeoutMs >= 0)
+	{
+		ts.tv_sec = timeoutMs / 1000;
+		ts.tv_nsec = (long)(timeoutMs % 1000) * 1000000;
+		timeout = &ts;
+	}
+	// Returns at once when the word has moved on; a wake() or a signal
+	// also ends the wait, and the caller looks again.
+	futex(sequenceWord(), FUTEX_WAIT, seen, timeout);
+}
+
+uint32_t FrameBufferFile::copyPicture(std::vector<uint32_t> &out) const
+{
+	out.resize((size_t)width * height);
+	const uint32_t *src = reinterpret_cast<const uint32_t *>(base_ + pixelOffset);
+	uint32_t before = 0;
+	// A few tries for an untorn copy; a player drawing without pause still
+	// gets shown, torn at worst.
+	for (int attempt = 0; attempt < 4; ++attempt)
+	{
+		before = sequence();
+		if (before & 1)
+		{
+			waitForChange(before, 20);
+			continue;
+		}
+		memcpy(out.data(), src, out.size() * 4);
+		__atomic_thread_fence(__ATOMIC_SEQ_CST);
+		if (sequence() == before)
+			return before;
+	}
+	memcpy(out.data(), src, out.size() * 4);
+	return before;
+}

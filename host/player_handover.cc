@@ -1,0 +1,159 @@
+#include "player_handover.h"
+
+#include <chrono>
+
+#include "edebug.h"
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+int msUntil(Clock::time_point t)
+{
+	auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count();
+	return ms < 0 ? 0 : (int)ms + 1;
+}
+
+int sooner(int a, int b)
+{
+	return a < 0 ? b : b < 0 ? a : a < b ? a : b;
+}
+}
+
+PlayerHandover *PlayerHandover::getInstance()
+{
+	// Never destroyed: a hand-over may still be ending during exit.
+	static PlayerHandover *handover = new PlayerHandover;
+	return handover;
+}
+
+void PlayerHandover::begin()
+{
+	if (active_)
+		return;
+	std::string why;
+	std::unique_lock<std::mutex> mapping(mapped_);
+	if (!fb_.open(frameBufferPath, &why))
+		eDebug("[host] the player's pictures cannot be shown: %s", why.c_str());
+	{
+		std::lock_guard<std::mutex> lock(keys_);
+		if (!rc_.openForHost(remoteControlPath, &why))
+			eDebug("[host] no keys reach the player: %s", why.c_str());
+		else
+			rc_.drain();
+	}
+	mapping.unlock();
+	stop_ = false;
+	active_ = true;
+	if (onRunning)
+		onRunning(true);
+	thread_ = std::thread(&PlayerHandover::run, this);
+}
+
+void PlayerHandover::end()
+{
+	if (!active_)
+		return;
+	stop_ = true;
+	if (fb_.isOpen())
+		fb_.wake();
+	thread_.join();
+	if (onRunning)
+		onRunning(false);
+	active_ = false;
+	{
+		std::lock_guard<std::mutex> lock(keys_);
+		rc_.drain();
+		rc_.close();
+	}
+	std::lock_guard<std::mutex> lock(mapped_);
+	fb_.close();
+}
+
+bool PlayerHandover::sendKey(const std::string &name)
+{
+	std::lock_guard<std::mutex> lock(keys_);
+	return active_ && rc_.sendKey(name);
+}
+
+bool PlayerHandover::copyPicture(std::vector<uint32_t> &out)
+{
+	std::lock_guard<std::mutex> lock(mapped_);
+	if (!active_ || !fb_.isOpen())
+		return false;
+	fb_.copyPicture(out);
+	for (uint32_t &p : out)
+		p &= 0xffffff;
+	return true;
+}
+
+void PlayerHandover::setFrameListener(const std::string &name, FrameListener listener)
+{
+	std::lock_guard<std::mutex> lock(hooks_);
+	for (auto i = listeners_.begin(); i != listeners_.end(); ++i)
+		if (i->first == name)
+		{
+			listeners_.erase(i);
+			break;
+		}
+	if (listener)
+		listeners_.emplace_back(name, std::move(listener));
+}
+
+void PlayerHandover::setTickHook(std::function<int()> hook)
+{
+	std::lock_guard<std::mutex> lock(hooks_);
+	tick_ = std::move(hook);
+}
+
+int PlayerHandover::tick()
+{
+	std::lock_guard<std::mutex> lock(hooks_);
+	return tick_ ? tick_() : -1;
+}
+
+void PlayerHandover::run()
+{
+	const auto interval = std::chrono::microseconds(1000000 / maxPicturesPerSecond);
+	// The picture that was in the frame buffer before the player came is
+	// not the player's: only a new one is shown.
+	uint32_t shown = fb_.isOpen() ? fb_.sequence() : 0;
+	Clock::time_point nextPicture = Clock::now();
+	std::vector<uint32_t> picture;
+	int tickDelay = tick();
+	while (!stop_)
+	{
+		uint32_t seq = fb_.isOpen() ? fb_.sequence() : shown;
+		bool drawing = seq & 1, fresh = !drawing && seq != shown;
+		int wait = tickDelay;
+		if (fresh)
+			wait = sooner(wait, msUntil(nextPicture));
+		if (drawing)
+			wait = sooner(wait, 20);
+		if (wait != 0)
+		{
+			if (fb_.isOpen())
+				// A new picture, the end of one being drawn, the next tick
+				// or end() wakes it.
+				fb_.waitForChange(seq, wait);
+			else
+				std::this_thread::sleep_for(std::chrono::milliseconds(wait < 0 || wait > 50 ? 50 : wait));
+		}
+		if (stop_)
+			break;
+		seq = fb_.isOpen() ? fb_.sequence() : shown;
+		if (!(seq & 1) && seq != shown && Clock::now() >= nextPicture)
+		{
+			shown = fb_.copyPicture(picture);
+			for (uint32_t &p : picture)
+				p &= 0xffffff;
+			// Paced from the picture's start: a slow listener drops pictures
+			// rather than falling behind.
+			nextPicture = Clock::now() + interval;
+			std::lock_guard<std::mutex> lock(hooks_);
+			for (auto &l : listeners_)
+				l.second(picture);
+		}
+		tickDelay = tick();
+	}
+}

@@ -1,0 +1,38 @@
+#include "player_script_target.h"
+
+#include "edebug.h"
+#include "journal.h"
+#include "keynames.h"
+#include "player_handover.h"
+
+void PlayerScriptTarget::deliverKey(int key)
+{
+	std::string name = keyName(key);
+	// Journaled first: the player may answer the key before this returns.
+	Journal::addf("key %s to the player", name.c_str());
+	if (!PlayerHandover::getInstance()->sendKey(name))
+		eDebug("[host] the key %s does not reach the player", name.c_str());
+}
+
+void PlayerScriptTarget::closeTopWindow()
+{
+	PlayerHandover::getInstance()->sendKey("EXIT");
+}
+
+int PlayerScriptTarget::tick(KeyScript &script)
+{
+	if (!script.finished())
+	{
+		// As the GUI's loop does: a look at every wake-up, the script says
+		// how soon the next one is due.
+		script.step();
+		return script.delayMs();
+	}
+	auto now = std::chrono::steady_clock::now();
+	auto next = lastUnwind_ + std::chrono::milliseconds(KeyScript::recheckMs);
+	if (now < next)
+		return (int)std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1;
+	lastUnwind_ = now;
+	script.step();
+	return KeyScript::recheckMs;
+}

@@ -1,0 +1,116 @@
+#include "picture_output.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+namespace
+{
+const int W = FrameBufferFile::width, H = FrameBufferFile::height;
+// The TV's shape: 720x576 pixels shown as 4:3.
+const double screenAspect = 4.0 / 3.0;
+}
+
+PictureOutput::~PictureOutput()
+{
+	sws_freeContext(sws_);
+}
+
+bool PictureOutput::open(const std::string &device, std::string *error)
+{
+	return fb_.open(device, error);
+}
+
+void PictureOutput::placePicture(double aspect, int &x, int &y, int &w, int &h)
+{
+	w = W;
+	h = H;
+	if (aspect > screenAspect + 0.01)
+		h = (int)(H * screenAspect / aspect + 0.5) & ~1;
+	else if (aspect < screenAspect - 0.01)
+		w = (int)(W * aspect / screenAspect + 0.5) & ~1;
+	x = (W - w) / 2;
+	y = (H - h) / 2;
+}
+
+void PictureOutput::show(const AVFrame *frame, bool wide, const std::string &line)
+{
+	if (!fb_.isOpen() || frame->width <= 0 || frame->height <= 0)
+		return;
+	double aspect = wide ? 16.0 / 9 : 4.0 / 3;
+	if (frame->sample_aspect_ratio.num > 0 && frame->sample_aspect_ratio.den > 0)
+		aspect = (double)frame->width * frame->sample_aspect_ratio.num / frame->sample_aspect_ratio.den / frame->height;
+	int x, y, w, h;
+	placePicture(aspect, x, y, w, h);
+	bool newShape = x != x_ || y != y_ || w != w_ || h != h_;
+	if (!sws_ || newShape || frame->width != srcW_ || frame->height != srcH_ || frame->format != srcFormat_)
+	{
+		sws_freeContext(sws_);
+		sws_ = sws_getContext(frame->width, frame->height, (AVPixelFormat)frame->format, w, h, AV_PIX_FMT_RGB32,
+		                      SWS_BILINEAR, 0, 0, 0);
+		srcW_ = frame->width;
+		srcH_ = frame->height;
+		srcFormat_ = frame->format;
+		x_ = x;
+		y_ = y;
+		w_ = w;
+		h_ = h;
+	}
+	if (!sws_)
+		return;
+	last_.resize((size_t)W * H);
+	if (newShape || last_.empty())
+		std::fill(last_.begin(), last_.end(), 0xff000000u);
+	// Scaled once into the kept copy, which the pause and the line reuse.
+	uint8_t *dst[4] = {reinterpret_cast<uint8_t *>(&last_[(size_t)y * W + x]), 0, 0, 0};
+	int dstStride[4] = {W * 4, 0, 0, 0};
+	sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dstStride);
+	redraw(line);
+}
+
+void PictureOutput::redraw(const std::string &line)
+{
+	if (!fb_.isOpen() || last_.empty())
+		return;
+	fb_.beginPicture();
+	uint32_t *pixels = fb_.pixels();
+	memcpy(pixels, last_.data(), last_.size() * 4);
+	drawLine(pixels, line);
+	fb_.endPicture();
+}
+
+void PictureOutput::drawLine(uint32_t *pixels, const std::string &line)
+{
+	if (line.empty() || !text_.ready())
+		return;
+	// A dark band across the lower part of the picture, inside the area a
+	// TV shows.
+	int h = text_.lineHeight() + 12, top = H - 48 - h;
+	for (int r = top; r < top + h; ++r)
+		for (int k = 40; k < W - 40; ++k)
+		{
+			uint32_t &p = pixels[r * W + k];
+			p = 0xff000000u | ((p >> 2) & 0x3f3f3f);
+		}
+	text_.draw(pixels, W, H, 56, top + 6, line, 0xffffff);
+}
+
+void PictureOutput::showMessage(const std::vector<std::string> &lines)
+{
+	if (!fb_.isOpen())
+		return;
+	last_.assign((size_t)W * H, 0xff000000u);
+	int lh = text_.lineHeight() + 8;
+	int top = (H - lh * (int)lines.size()) / 2;
+	for (size_t i = 0; i < lines.size(); ++i)
+	{
+		int w = std::min(text_.width(lines[i]), W - 40);
+		text_.draw(last_.data(), W, H, (W - w) / 2, top + (int)i * lh, lines[i], i == 0 ? 0xffd040 : 0xffffff);
+	}
+	redraw(std::string());
+}

@@ -1,0 +1,54 @@
+#ifndef PLAYER_PICTURE_OUTPUT_H
+#define PLAYER_PICTURE_OUTPUT_H
+
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "frame_buffer_file.h"
+#include "text_painter.h"
+
+struct AVFrame;
+struct SwsContext;
+
+// Draws the film into the box's frame buffer: each decoded picture scaled
+// with libswscale to 720x576 at its display aspect ratio (the TV is 4:3;
+// a wider picture gets black bars above and below), with the on-screen
+// line over it when there is one.
+class PictureOutput
+{
+public:
+	PictureOutput() = default;
+	~PictureOutput();
+	PictureOutput(const PictureOutput &) = delete;
+	PictureOutput &operator=(const PictureOutput &) = delete;
+
+	// Maps the frame buffer device; false with the reason.
+	bool open(const std::string &device, std::string *error);
+	bool isOpen() const { return fb_.isOpen(); }
+
+	// Shows a decoded picture; `wide` is the title's 16:9 flag, used when
+	// the picture does not carry its own aspect ratio. `line` (may be
+	// empty) is drawn at the bottom.
+	void show(const AVFrame *frame, bool wide, const std::string &line);
+	// Draws the last picture again with another line (pause, a key).
+	void redraw(const std::string &line);
+	// A black screen with the lines of a message in its middle.
+	void showMessage(const std::vector<std::string> &lines);
+
+	// Where the picture goes (for tests and the bench): x, y, w, h.
+	static void placePicture(double aspect, int &x, int &y, int &w, int &h);
+
+private:
+	FrameBufferFile fb_;
+	TextPainter text_;
+	SwsContext *sws_ = 0;
+	int srcW_ = 0, srcH_ = 0, srcFormat_ = -1;
+	int x_ = 0, y_ = 0, w_ = FrameBufferFile::width, h_ = FrameBufferFile::height;
+	std::vector<uint32_t> last_;  // the last picture without its line
+
+	void drawLine(uint32_t *pixels, const std::string &line);
+};
+
+#endif

@@ -1,0 +1,207 @@
+// The player program on its own, in the test's box: it draws the fixture's
+// test picture into the frame buffer device and obeys the remote control.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "frame_buffer_file.h"
+#include "harness.h"
+#include "picture_colours.h"
+#include "remote_control_pipe.h"
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+const std::string kFixture = SOURCE_DIR "/fixtures/tiny_dvd";
+
+class Player : public BoxTest
+{
+protected:
+	FrameBufferFile fb;
+	RemoteControlPipe rc;
+	pid_t pid = -1;
+
+	void SetUp() override
+	{
+		BoxTest::SetUp();
+		std::string why;
+		ASSERT_TRUE(FrameBufferFile::create("/dev/fb0", &why)) << why;
+		ASSERT_TRUE(fb.open("/dev/fb0", &why)) << why;
+		ASSERT_TRUE(rc.openForHost("/dev/rc0", &why)) << why;
+		rc.drain();
+	}
+	void TearDown() override
+	{
+		if (pid > 0)
+		{
+			kill(pid, SIGKILL);
+			waitpid(pid, 0, 0);
+		}
+		BoxTest::TearDown();
+	}
+
+	void start(const std::string &disc)
+	{
+		pid = fork();
+		if (pid == 0)
+		{
+			execl(VOBPLAY_PROGRAM, "vobplay", disc.c_str(), (char *)0);
+			_exit(127);
+		}
+	}
+	// The player's exit status, waiting at most `seconds`; -1 if it is
+	// still running.
+	int finish(double seconds)
+	{
+		auto until = Clock::now() + std::chrono::milliseconds((int)(seconds * 1000));
+		while (Clock::now() < until)
+		{
+			int status;
+			if (waitpid(pid, &status, WNOHANG) == pid)
+			{
+				pid = -1;
+				return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		return -1;
+	}
+	// Whether a picture after `before` is complete within `seconds`.
+	bool drawnWithin(uint32_t before, double seconds)
+	{
+		auto until = Clock::now() + std::chrono::milliseconds((int)(seconds * 1000));
+		while (Clock::now() < until)
+		{
+			uint32_t now = fb.sequence();
+			if (now != before && !(now & 1))
+				return true;
+			fb.waitForChange(now, 50);
+		}
+		return false;
+	}
+	std::vector<uint32_t> picture()
+	{
+		std::vector<uint32_t> pixels;
+		fb.copyPicture(pixels);
+		for (uint32_t &p : pixels)
+			p &= 0xffffff;
+		return pixels;
+	}
+};
+}
+
+TEST_F(Player, DrawsTheTestPictureAndStopsAtExit)
+{
+	start(kFixture);
+	std::this_thread::sleep_for(std::chrono::seconds(1));
+	std::vector<uint32_t> pixels = picture();
+	expectTestPicture(pixels);
+	EXPECT_FALSE(hasLine(pixels)) << "no key, no line";
+	EXPECT_FALSE(hasMessage(pixels));
+	ASSERT_TRUE(rc.sendKey("EXIT"));
+	EXPECT_EQ(finish(2), 0) << "EXIT ends the player";
+}
+
+TEST_F(Player, PlaysTheTitleToItsEndAndReturnsByItself)
+{
+	uint32_t before = fb.sequence();
+	start(kFixture + "/VIDEO_TS/");
+	EXPECT_EQ(finish(10), 0) << "a 4-second title";
+	// About 100 pictures at 25 a second: each one counts twice.
+	EXPECT_GT(fb.sequence() - before, 150u);
+}
+
+TEST_F(Player, PausesAndResumesWithOkAndShowsTheLine)
+{
+	start(kFixture);
+	std::this_thread::sleep_for(std::chrono::milliseconds(600));
+	rc.sendKey("OK");
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	uint32_t paused = fb.sequence();
+	std::vector<uint32_t> pixels = picture();
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	EXPECT_EQ(fb.sequence(), paused) << "no picture while paused";
+	EXPECT_TRUE(hasLine(pixels)) << "the on-screen line shows while paused";
+	rc.sendKey("OK");
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	EXPECT_NE(fb.sequence(), paused) << "OK resumes";
+	rc.sendKey("EXIT");
+	EXPECT_EQ(finish(2), 0);
+}
+
+TEST_F(Player, ChapterKeysMoveThroughTheTitle)
+{
+	// The fixture has two chapters of two seconds: RIGHT goes to the
+	// second, whose end is the title's end, well before four seconds.
+	start(kFixture);
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	auto pressed = Clock::now();
+	rc.sendKey("RIGHT");
+	EXPECT_EQ(finish(5), 0);
+	double took = std::chrono::duration<double>(Clock::now() - pressed).count();
+	EXPECT_LT(took, 3.2) << "the second chapter alone was played";
+	EXPECT_GT(took, 1.2);
+}
+
+TEST_F(Player, AnUnreadableDiscShowsAMessageAndFails)
+{
+	writeFile("/hdd/broken/VIDEO_TS/VIDEO_TS.IFO", "not a DVD");
+	const std::string discs[] = {"/hdd/broken", "/hdd/no-such-disc.iso"};
+	for (const std::string &disc : discs)
+	{
+		uint32_t before = fb.sequence();
+		start(disc);
+		EXPECT_TRUE(drawnWithin(before, 3)) << disc;
+		EXPECT_TRUE(hasMessage(picture())) << disc;
+		EXPECT_EQ(finish(1), -1) << disc << ": the message stays a few seconds";
+		EXPECT_EQ(finish(8), 1) << disc;
+	}
+}
+
+TEST_F(Player, ExitEndsTheMessageEarly)
+{
+	uint32_t before = fb.sequence();
+	start("/hdd/nothing");
+	ASSERT_TRUE(drawnWithin(before, 3));
+	rc.sendKey("EXIT");
+	EXPECT_EQ(finish(1), 1);
+}
+
+TEST_F(Player, TakesTheDiscInEveryFormAndKeepsItsCacheAndJournal)
+{
+	setenv("DVDCSS_CACHE", "/tmp/cache", 1);
+	const std::string args[] = {kFixture, kFixture + "/VIDEO_TS/", kFixture + "/VIDEO_TS/VIDEO_TS.IFO"};
+	for (const std::string &arg : args)
+	{
+		writeFile(kJournalPath, "");
+		uint32_t before = fb.sequence();
+		start(arg);
+		EXPECT_TRUE(drawnWithin(before, 3)) << arg << ": it draws";
+		rc.sendKey("EXIT");
+		EXPECT_EQ(finish(2), 0) << arg;
+		EXPECT_EQ(readFile(kJournalPath), "player vobplay " + arg + "\nplayer vobplay ended 0\n");
+		EXPECT_EQ(readFile("/tmp/cache/last-disc"), kFixture + "\n");
+	}
+	unsetenv("DVDCSS_CACHE");
+	const std::vector<std::vector<const char *>> wrong = {{"vobplay"}, {"vobplay", ""}, {"vobplay", "a", "b"}};
+	for (auto argv : wrong)
+	{
+		argv.push_back(0);
+		pid = fork();
+		if (pid == 0)
+		{
+			int null = open("/dev/null", O_WRONLY);
+			dup2(null, 2);
+			execv(VOBPLAY_PROGRAM, const_cast<char **>(argv.data()));
+			_exit(127);
+		}
+		EXPECT_EQ(finish(2), 2) << "one argument, no more, no less";
+	}
+}

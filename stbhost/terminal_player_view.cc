@@ -1,0 +1,126 @@
+#include "terminal_player_view.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "hostapp.h"
+#include "key_map.h"
+#include "player_handover.h"
+
+namespace
+{
+// How long the rest of an escape sequence may take to come.
+const int escapeMs = 30;
+}
+
+TerminalPlayerView::TerminalPlayerView(int tty) : tty_(tty), trueColour_(HalfBlockPainter::terminalHasTrueColour())
+{
+}
+
+TerminalPlayerView::~TerminalPlayerView()
+{
+	stop();
+}
+
+const char *TerminalPlayerView::helpLine()
+{
+	return " Player: Enter pause/play  Left/Right chapter  Up/Down title  Esc/Bksp stop  F12 picture";
+}
+
+void TerminalPlayerView::writeAll(const std::string &text)
+{
+	size_t done = 0;
+	while (done < text.size())
+	{
+		ssize_t n = write(tty_, text.data() + done, text.size() - done);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			return;  // the terminal has gone; nothing to show it on
+		done += (size_t)n;
+	}
+}
+
+void TerminalPlayerView::start()
+{
+	if (running_)
+		return;
+	running_ = true;
+	painter_.reset();
+	writeAll("\033[0m\033[2J");
+	PlayerHandover::getInstance()->setFrameListener(
+		"terminal", [this](const std::vector<uint32_t> &pixels) { drawPicture(pixels); });
+	if (pipe2(stopPipe_, O_CLOEXEC) == 0)
+		keys_ = std::thread(&TerminalPlayerView::readKeys, this);
+}
+
+void TerminalPlayerView::stop()
+{
+	if (!running_)
+		return;
+	running_ = false;
+	PlayerHandover::getInstance()->setFrameListener("terminal", nullptr);
+	if (keys_.joinable())
+	{
+		(void)!write(stopPipe_[1], "s", 1);
+		keys_.join();
+	}
+	for (int &fd : stopPipe_)
+	{
+		if (fd >= 0)
+			close(fd);
+		fd = -1;
+	}
+}
+
+void TerminalPlayerView::drawPicture(const std::vector<uint32_t> &pixels)
+{
+	struct winsize ws;
+	if (ioctl(tty_, TIOCGWINSZ, &ws) < 0 || ws.ws_row < 2 || ws.ws_col < 1)
+		return;
+	// A slow terminal holds this thread up, and the hand-over thread then
+	// skips the pictures that came meanwhile: the view never lags.
+	std::string out = painter_.paint(pixels, ws.ws_col, ws.ws_row - 1, trueColour_);
+	if (out.empty())
+		return;
+	std::string help = helpLine();
+	help.resize(ws.ws_col < help.size() ? ws.ws_col : help.size());
+	out += "\033[" + std::to_string(ws.ws_row) + ";1H\033[7m" + help + "\033[0m\033[K";
+	writeAll(out);
+}
+
+void TerminalPlayerView::readKeys()
+{
+	std::string bytes;
+	for (;;)
+	{
+		struct pollfd fds[2] = {{0, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+		int ready = poll(fds, 2, bytes.empty() ? -1 : escapeMs);
+		if (ready < 0 && errno == EINTR)
+			continue;
+		if (ready < 0 || fds[1].revents)
+			return;
+		if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
+			return;  // no terminal left; the host notices when the GUI is back
+		bool final = ready == 0;
+		if (fds[0].revents & POLLIN)
+		{
+			char buf[64];
+			ssize_t n = read(0, buf, sizeof buf);
+			if (n <= 0)
+				return;
+			bytes.append(buf, (size_t)n);
+		}
+		for (int termKey : termKeysFromBytes(bytes, final))
+		{
+			KeyAction action = mapTerminalKey(termKey, KeyContext());
+			if (action.kind == KeyAction::Remote)
+				PlayerHandover::getInstance()->sendKey(HostApp::keyName(action.key));
+			else if (action.kind == KeyAction::Snapshot && onSnapshot)
+				onSnapshot();
+		}
+	}
+}
