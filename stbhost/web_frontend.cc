@@ -8,6 +8,7 @@
 #include "hostapp.h"
 #include "key_map.h"
 #include "key_queue.h"
+#include "player_handover.h"
 #include "snapshot.h"
 
 struct WebFrontend::Impl
@@ -146,6 +147,26 @@ bool WebFrontend::start(const WebServer::Settings &settings, std::string *error)
 		impl_->keys.stop();
 		return false;
 	}
+	// While the player runs: its frame buffer is the picture, its remote
+	// control takes the keys (the keyboard's as a viewer outside a text
+	// field means them).
+	PlayerHandover *handover = PlayerHandover::getInstance();
+	setPlayerPictureSource([handover](std::vector<uint32_t> &pixels, std::string *why) {
+		if (handover->copyPicture(pixels))
+			return true;
+		*why = "the player's frame buffer cannot be read";
+		return false;
+	});
+	handover->setFrameListener("web", [this](const std::vector<uint32_t> &) { pictureChanged(); });
+	setPlayerKeySink([handover](RemoteInput input) {
+		for (int key : input.keys)
+		{
+			KeyAction action = input.keyboard ? mapTerminalKey(key, KeyContext()) : KeyAction{KeyAction::Remote, key};
+			if (action.kind == KeyAction::Remote && !handover->sendKey(HostApp::keyName(action.key)))
+				return PressResult::Busy;
+		}
+		return PressResult::Taken;
+	});
 	host->onRedraw = [this](const Screen &screen) { impl_->redrawn(screen); };
 	fbClass::onLockChange = [this](bool locked) { impl_->handOver(locked); };
 	host->invalidate();
@@ -161,6 +182,7 @@ void WebFrontend::stop()
 	impl_->running = false;
 	HostApp::getInstance()->onRedraw = nullptr;
 	fbClass::onLockChange = nullptr;
+	PlayerHandover::getInstance()->setFrameListener("web", nullptr);
 	impl_->server.stop();
 	impl_->feed.stop();
 	impl_->keys.stop();

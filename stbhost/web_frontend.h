@@ -35,8 +35,9 @@ public:
 	// While a player holds the frame buffer (fbClass is locked) the GUI
 	// thread waits for it: the page's picture and presses then go to these
 	// instead (the picture source is called on the feed's thread, the sink
-	// on the server's threads). Unset, the page keeps the GUI's last
-	// picture and its presses are refused as Busy.
+	// on the server's threads). start() sets them to the player's frame
+	// buffer and remote-control device (PlayerHandover); unset, the page
+	// keeps the GUI's last picture and its presses are refused as Busy.
 	void setPlayerPictureSource(PictureFeed::Source source);
 	void setPlayerKeySink(std::function<PressResult(RemoteInput)> sink);
 	// Tells the feed the picture may have changed (any thread).

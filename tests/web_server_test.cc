@@ -260,9 +260,9 @@ TEST_F(WebServerTest, TheLiveStreamAnnouncesANewPictureAfterAPress)
 }
 
 // While the player holds the screen and the remote control, the GUI thread
-// waits for it: a press from the page is refused, not kept for the window
-// that comes back after the film.
-TEST_F(BoxTest, PressesAreRefusedWhileThePlayerHoldsTheRemoteControl)
+// waits for it: a press from the page goes to the player's remote control,
+// not to the window that comes back after the film.
+TEST_F(BoxTest, PressesGoToThePlayerWhileItHoldsTheRemoteControl)
 {
 	const std::string box = "/tmp/webbox";
 	makeDvdFolder(box + "/hdd/dvd/Film");
@@ -290,17 +290,16 @@ TEST_F(BoxTest, PressesAreRefusedWhileThePlayerHoldsTheRemoteControl)
 	ASSERT_EQ(press("OK")->status, 204);
 	ASSERT_TRUE(logShows("[web] the player holds")) << host.log();
 
-	auto refused = press("EXIT");
-	ASSERT_TRUE(refused);
-	EXPECT_EQ(refused->status, 409);
-	EXPECT_NE(refused->body.find("player"), std::string::npos) << refused->body;
+	auto toPlayer = press("EXIT");
+	ASSERT_TRUE(toPlayer);
+	EXPECT_EQ(toPlayer->status, 204) << toPlayer->body;
 
 	writeFile(box + "/hdd/release", "");
 	ASSERT_TRUE(logShows("[web] the GUI holds")) << host.log();
-	// Had the refused EXIT been kept, it would close Movora now.
+	// Had the player's EXIT been kept for the GUI, it would close Movora now.
 	usleep(500000);
 	std::string screen;
-	EXPECT_TRUE(host.waitForScreen("Movie List of", 1, &screen)) << "the refused EXIT was pressed:\n" << screen;
+	EXPECT_TRUE(host.waitForScreen("Movie List of", 1, &screen)) << "the player's EXIT reached the GUI:\n" << screen;
 	// EXIT leaves Movora, EXIT the menu: the host ends well.
 	int code = -1;
 	for (int i = 0; i < 3 && (code = host.wait(0.5)) < 0; ++i)
