@@ -44,6 +44,7 @@ void PlayerHandover::begin()
 	}
 	mapping.unlock();
 	stop_ = false;
+	finished_ = false;
 	active_ = true;
 	if (onRunning)
 		onRunning(true);
@@ -55,8 +56,15 @@ void PlayerHandover::end()
 	if (!active_)
 		return;
 	stop_ = true;
-	if (fb_.isOpen())
-		fb_.wake();
+	// The thread may have looked at stop_ just before this and be about to
+	// sleep on the frame buffer without a time limit: one wake could come
+	// too early, so wake it until it has seen the flag.
+	while (!finished_)
+	{
+		if (fb_.isOpen())
+			fb_.wake();
+		std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
 	thread_.join();
 	if (onRunning)
 		onRunning(false);
@@ -156,4 +164,5 @@ void PlayerHandover::run()
 		}
 		tickDelay = tick();
 	}
+	finished_ = true;
 }

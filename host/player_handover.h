@@ -75,6 +75,7 @@ private:
 	std::thread thread_;
 	std::atomic<bool> active_{false};
 	std::atomic<bool> stop_{false};
+	std::atomic<bool> finished_{false};  // the thread has left run()
 	std::mutex hooks_;
 	std::mutex keys_;     // the remote control, which other threads write to
 	std::mutex mapped_;   // the frame buffer's mapping, which other threads copy

@@ -141,6 +141,19 @@ TEST_F(Handover, SleepsWhileNothingChanges)
 	EXPECT_GE(ticks, 2) << "a picture wakes the thread";
 }
 
+// A player that returns at once (a stand-in, a disc it cannot open) gives
+// the screen back while the thread may still be on its way to sleep: the
+// hand-back must wake it whatever the moment, or the host hangs there.
+TEST_F(Handover, AnImmediateHandBackNeverHangs)
+{
+	for (int i = 0; i < 500; ++i)
+	{
+		handover->begin();
+		handover->end();
+	}
+	EXPECT_FALSE(handover->active());
+}
+
 TEST_F(Handover, RunsTheTickHookWhenItIsDue)
 {
 	handover->setTickHook([this] {
