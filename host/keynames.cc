@@ -3,32 +3,16 @@
 #include <cstdio>
 
 #include "ewidget.h"
+#include "remote_keys.h"
 
-namespace
-{
-
-struct KeyNameEntry
-{
-	int key;
-	const char *name;
-};
-
-const KeyNameEntry keyNames[] = {
-	{KEY_OK, "OK"},         {KEY_EXIT, "EXIT"},     {KEY_UP, "UP"},       {KEY_DOWN, "DOWN"},
-	{KEY_LEFT, "LEFT"},     {KEY_RIGHT, "RIGHT"},   {KEY_RED, "RED"},     {KEY_GREEN, "GREEN"},
-	{KEY_YELLOW, "YELLOW"}, {KEY_BLUE, "BLUE"},     {KEY_0, "0"},         {KEY_1, "1"},
-	{KEY_2, "2"},           {KEY_3, "3"},           {KEY_4, "4"},         {KEY_5, "5"},
-	{KEY_6, "6"},           {KEY_7, "7"},           {KEY_8, "8"},         {KEY_9, "9"},
-	{KEY_BACKSPACE, "BACKSPACE"},
-};
-
-} // namespace
+// The host numbers its keys in the remote control's order.
+static_assert(KEY_OK - KEY_UP == remoteOk && KEY_0 - KEY_UP == remote0 &&
+              KEY_BACKSPACE - KEY_UP == remoteBackspace, "eRCKey follows RemoteKey");
 
 std::string keyName(int key)
 {
-	for (const KeyNameEntry &k : keyNames)
-		if (k.key == key)
-			return k.name;
+	if (key >= KEY_UP && key <= KEY_BACKSPACE)
+		return remoteKeyName(key - KEY_UP);
 	if (key >= 0 && key < 0x100)
 		return std::string("'") + (char)key + "'";
 	char buf[16];
@@ -38,8 +22,6 @@ std::string keyName(int key)
 
 int keyFromName(const std::string &name)
 {
-	for (const KeyNameEntry &k : keyNames)
-		if (name == k.name)
-			return k.key;
-	return -1;
+	int key = remoteKeyFromName(name);
+	return key < 0 ? -1 : KEY_UP + key;
 }

@@ -13,11 +13,12 @@ JOBS=${JOBS:-$(nproc)}
 # for the demo box too.
 VOBPLAY=$BUILD/vobplay
 PLAYER_SRC=$(ls "$SRC_DIR"/player/*.cc | grep -v '_test\.cc$')
-newest=$(ls -t $PLAYER_SRC "$SRC_DIR"/host/frame_buffer_file.* "$SRC_DIR"/host/remote_control_pipe.* | head -n 1)
+BOXDEV_SRC=$(ls "$SRC_DIR"/boxdev/*.cc | grep -v '_test\.cc$')
+newest=$(ls -t $PLAYER_SRC "$SRC_DIR"/player/*.h $BOXDEV_SRC "$SRC_DIR"/boxdev/*.h | head -n 1)
 if [ ! "$VOBPLAY" -nt "$newest" ]; then
 	# shellcheck disable=SC2046,SC2086
-	c++ -std=c++17 -O2 -Wall -Wextra -Wno-unused-parameter -I"$SRC_DIR/player" -I"$SRC_DIR/host" -o "$VOBPLAY" \
-		$PLAYER_SRC "$SRC_DIR/host/frame_buffer_file.cc" "$SRC_DIR/host/remote_control_pipe.cc" \
+	c++ -std=c++17 -O2 -Wall -Wextra -Wno-unused-parameter -I"$SRC_DIR/player" -I"$SRC_DIR/boxdev" -o "$VOBPLAY" \
+		$PLAYER_SRC $BOXDEV_SRC \
 		$(pkg-config --cflags --libs dvdread libavformat libavcodec libswscale libavutil alsa freetype2)
 fi
 cmake -S "$SRC_DIR" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMACHINE_VOBPLAY="$VOBPLAY" \

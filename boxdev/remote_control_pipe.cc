@@ -7,11 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "remote_keys.h"
+
 namespace
 {
-const char *const keyNames[] = {"OK",  "EXIT", "UP",     "DOWN", "LEFT", "RIGHT", "RED", "GREEN",
-                                "YELLOW", "BLUE", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "BACKSPACE"};
-
 bool fail(std::string *error, const std::string &what)
 {
 	if (error)
@@ -27,10 +26,7 @@ RemoteControlPipe::~RemoteControlPipe()
 
 bool RemoteControlPipe::isKeyName(const std::string &name)
 {
-	for (const char *k : keyNames)
-		if (name == k)
-			return true;
-	return false;
+	return remoteKeyFromName(name) >= 0;
 }
 
 bool RemoteControlPipe::create(const std::string &path, std::string *error)

@@ -1,5 +1,5 @@
-#ifndef HOST_FRAME_BUFFER_FILE_H
-#define HOST_FRAME_BUFFER_FILE_H
+#ifndef BOXDEV_FRAME_BUFFER_FILE_H
+#define BOXDEV_FRAME_BUFFER_FILE_H
 
 #include <stdint.h>
 
