@@ -78,6 +78,12 @@ bool HostOptions::parse(int argc, char **argv, std::string *error)
 				*error = "--web-token takes letters, digits and . _ ~ - only";
 				return false;
 			}
+			if (webToken.size() < kMinWebTokenLength)
+			{
+				*error = "--web-token needs at least " + std::to_string(kMinWebTokenLength) +
+				         " characters (a short one is soon guessed)";
+				return false;
+			}
 		}
 		else if (arg == "--hwtype")
 		{

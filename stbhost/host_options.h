@@ -1,7 +1,13 @@
 #ifndef STBHOST_HOST_OPTIONS_H
 #define STBHOST_HOST_OPTIONS_H
 
+#include <stddef.h>
+
 #include <string>
+
+// The shortest access token the web front-end takes: a guessable one would
+// open the remote control to anyone who can reach the port.
+const size_t kMinWebTokenLength = 16;
 
 // The host program's command line.
 struct HostOptions

@@ -52,16 +52,16 @@ TEST(HostOptions, WebAddressBindsWhereGivenAndToTheLoopbackByDefault)
 	EXPECT_EQ(none.webPort, -1) << "no web front-end unless asked for";
 }
 
-TEST(HostOptions, WebTokenMustBeSafeInAnAddress)
+TEST(HostOptions, WebTokenMustBeSafeInAnAddressAndLongEnough)
 {
-	for (const char *token : {"abc", "A-b_c.d~9"})
+	for (const char *token : {"abcdefghijklmnop", "A-b_c.d~9A-b_c.d~9"})
 	{
 		HostOptions options;
 		std::string error;
 		EXPECT_TRUE(parse({"--web-token", token}, options, error)) << token;
 		EXPECT_EQ(options.webToken, token);
 	}
-	for (const char *token : {"", "a b", "a&b", "a/b", "ä", "a\"b"})
+	for (const char *token : {"", "abc", "abcdefghijklmno", "a b", "a&b", "a/b", "ä", "a\"b"})
 	{
 		HostOptions options;
 		std::string error;

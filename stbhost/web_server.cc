@@ -1,8 +1,14 @@
 #include "web_server.h"
 
+#include <arpa/inet.h>
 #include <errno.h>
+#include <poll.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <fstream>
@@ -14,12 +20,17 @@
 
 #include "keyscript.h"
 #include "browser_keys.h"
+#include "host_options.h"
+#include "visible_text.h"
+#include "web_gate.h"
 
 namespace
 {
 const size_t maxBody = 4096;
 const int maxStreams = 4;       // live pictures: one thread each
-const int serverThreads = 16;   // the streams plus the browsers' connections
+const int serverThreads = 16;   // the streams plus the requests being answered
+const int maxRequestsPerConnection = 100;
+const int writeSeconds = 5;
 const auto idleComment = std::chrono::seconds(15);
 
 // Server threads log here, not through eDebug, which belongs to the GUI thread.
@@ -69,6 +80,50 @@ std::string jsonEscaped(const std::string &s)
 	return out;
 }
 
+// The address part of an address as text, comparable: an IPv4 address
+// mapped into IPv6 (a dual-stack bind) reads as the IPv4 one.
+std::string canonicalAddress(std::string ip)
+{
+	unsigned char bytes[16];
+	char text[INET6_ADDRSTRLEN];
+	if (inet_pton(AF_INET6, ip.c_str(), bytes) == 1 && inet_ntop(AF_INET6, bytes, text, sizeof text))
+		ip = text;
+	if (ip.compare(0, 7, "::ffff:") == 0 && ip.find('.') != std::string::npos)
+		ip = ip.substr(7);
+	return ip;
+}
+
+// Whether a request's Host header names this server: the address the
+// connection came in on and its port, or localhost on a loopback address.
+// A page of another site that a rebound name sends here names that site.
+bool namesThisServer(const std::string &hostHeader, const std::string &localIp, int localPort)
+{
+	std::string name, port;
+	if (!hostHeader.empty() && hostHeader[0] == '[')
+	{
+		size_t close = hostHeader.find(']');
+		if (close == std::string::npos)
+			return false;
+		name = hostHeader.substr(1, close - 1);
+		std::string after = hostHeader.substr(close + 1);
+		if (!after.empty() && after[0] != ':')
+			return false;
+		port = after.empty() ? "" : after.substr(1);
+	}
+	else
+	{
+		size_t colon = hostHeader.rfind(':');
+		name = hostHeader.substr(0, colon);
+		port = colon == std::string::npos ? "" : hostHeader.substr(colon + 1);
+	}
+	if ((port.empty() ? 80 : atoi(port.c_str())) != localPort || port.find_first_not_of("0123456789") != std::string::npos)
+		return false;
+	std::string local = canonicalAddress(localIp);
+	if (strcasecmp(name.c_str(), "localhost") == 0)
+		return local.compare(0, 4, "127.") == 0 || local == "::1";
+	return !name.empty() && canonicalAddress(name) == local;
+}
+
 void answer(httplib::Response &res, int status, const std::string &message)
 {
 	res.status = status;
@@ -89,13 +144,91 @@ bool readFile(const std::string &path, std::string *content)
 }
 }
 
+// One request the gate has read whole, as the library's request reader
+// sees it: it reads the request from memory and writes to the socket.
+class GateStream : public httplib::Stream
+{
+public:
+	explicit GateStream(const WebGate::Request &request) : request_(request) {}
+
+	bool is_readable() const override { return at_ < request_.bytes.size(); }
+
+	bool is_writable() const override
+	{
+		pollfd p{request_.fd, POLLOUT, 0};
+		if (poll(&p, 1, writeSeconds * 1000) <= 0 || (p.revents & (POLLERR | POLLHUP)))
+			return false;
+		// A client that has gone: the socket reads as ended.
+		char byte;
+		ssize_t n = recv(request_.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+		return n != 0 && (n > 0 || errno == EAGAIN || errno == EWOULDBLOCK);
+	}
+
+	ssize_t read(char *ptr, size_t size) override
+	{
+		size_t n = std::min(size, request_.bytes.size() - at_);
+		memcpy(ptr, request_.bytes.data() + at_, n);
+		at_ += n;
+		return (ssize_t)n;
+	}
+
+	ssize_t write(const char *ptr, size_t size) override
+	{
+		pollfd p{request_.fd, POLLOUT, 0};
+		if (poll(&p, 1, writeSeconds * 1000) <= 0)
+			return -1;
+		return send(request_.fd, ptr, size, MSG_NOSIGNAL);
+	}
+
+	void get_remote_ip_and_port(std::string &ip, int &port) const override
+	{
+		ip = request_.peerIp;
+		port = request_.peerPort;
+	}
+
+	void get_local_ip_and_port(std::string &ip, int &port) const override
+	{
+		ip = request_.localIp;
+		port = request_.localPort;
+	}
+
+	socket_t socket() const override { return request_.fd; }
+
+private:
+	const WebGate::Request &request_;
+	size_t at_ = 0;
+};
+
+// The library's routing and answers, fed by the gate instead of its own
+// accept loop (which bounds neither headers nor connections).
+class GatedServer : public httplib::Server
+{
+public:
+	// The library ends a streamed answer (the live pictures) as soon as it
+	// has no listening socket of its own; the gate's stands for it.
+	void serving(bool on) { svr_sock_ = on ? 0 : INVALID_SOCKET; }
+
+	// Answers one request; true when the connection may carry another.
+	bool answer(const WebGate::Request &request, bool last)
+	{
+		GateStream stream(request);
+		bool closed = false;
+		bool sent = process_request(stream, last, closed, [&](httplib::Request &req) {
+			req.local_addr = request.localIp;
+			req.local_port = request.localPort;
+		});
+		return sent && !closed && !last;
+	}
+};
+
 struct WebServer::Impl
 {
 	WebServer &owner;
 	PictureFeed &feed;
 	Settings settings;
-	httplib::Server server;
-	std::thread listener;
+	GatedServer server;
+	WebGate gate;
+	std::unique_ptr<httplib::ThreadPool> pool;
 	int port = -1;
 	std::atomic<bool> stopping{false};
 	std::atomic<int> streams{0};
@@ -132,6 +265,12 @@ struct WebServer::Impl
 	// Refuses what comes without the token or from another site's page.
 	httplib::Server::HandlerResponse guard(const httplib::Request &req, httplib::Response &res)
 	{
+		if (!namesThisServer(req.get_header_value("Host"), req.local_addr, req.local_port))
+		{
+			answer(res, 403, "refused: the request is addressed to another host (" +
+			                 shown(req.get_header_value("Host")) + ")");
+			return httplib::Server::HandlerResponse::Handled;
+		}
 		std::string origin = req.get_header_value("Origin");
 		std::string site = req.get_header_value("Sec-Fetch-Site");
 		if ((!origin.empty() && origin != "http://" + req.get_header_value("Host")) ||
@@ -250,7 +389,8 @@ struct WebServer::Impl
 		server.Get("/screen.png", [this](const httplib::Request &, httplib::Response &res) { picture(res); });
 		server.Get("/screen.txt", [this](const httplib::Request &, httplib::Response &res) {
 			res.set_header("Cache-Control", "no-store");
-			res.set_content(owner.screenText ? owner.screenText() : std::string(), "text/plain; charset=utf-8");
+			res.set_content(visibleText(owner.screenText ? owner.screenText() : std::string(), true),
+			                "text/plain; charset=utf-8");
 		});
 		server.Get("/keyboard", [this](const httplib::Request &, httplib::Response &res) {
 			std::string names;
@@ -308,43 +448,55 @@ WebServer::~WebServer()
 
 bool WebServer::start(const Settings &settings, std::string *error)
 {
-	if (settings.token.empty())
+	if (settings.token.size() < kMinWebTokenLength)
 	{
-		*error = "the web server needs a token";
+		*error = "the web server needs a token of at least " + std::to_string(kMinWebTokenLength) + " characters";
 		return false;
 	}
 	impl_->settings = settings;
 	if (!impl_->loadPage(error))
 		return false;
 	httplib::Server &server = impl_->server;
-	server.new_task_queue = [] { return new httplib::ThreadPool(serverThreads); };
 	server.set_payload_max_length(maxBody);
-	server.set_read_timeout(5, 0);
-	server.set_write_timeout(5, 0);
+	server.set_keep_alive_max_count(maxRequestsPerConnection);
 	server.set_keep_alive_timeout(5);
-	server.set_tcp_nodelay(true);
 	impl_->routes();
-	int port = settings.port;
-	bool bound = port == 0 ? (port = server.bind_to_any_port(settings.host)) > 0 : server.bind_to_port(settings.host, port);
-	if (!bound)
+	impl_->pool.reset(new httplib::ThreadPool(serverThreads));
+	WebGate &gate = impl_->gate;
+	gate.log = webLog;
+	gate.serve = [this](WebGate::Request request) {
+		impl_->pool->enqueue([this, request]() mutable {
+			bool last = impl_->stopping || request.served + 1 >= maxRequestsPerConnection;
+			if (impl_->server.answer(request, last))
+				impl_->gate.giveBack(std::move(request));
+			else
+				impl_->gate.done(request);
+		});
+	};
+	WebGate::Limits limits;
+	limits.request.body = maxBody;
+	if (!gate.start(settings.host, settings.port, limits, error))
 	{
-		*error = "cannot serve on " + settings.host + ":" + std::to_string(settings.port) +
-		         " (is the address this machine's, and the port free?)";
+		impl_->pool->shutdown();
+		impl_->pool.reset();
 		return false;
 	}
-	impl_->port = port;
-	impl_->listener = std::thread([this] { impl_->server.listen_after_bind(); });
-	webLog("serving on " + settings.host + ":" + std::to_string(port));
+	impl_->port = gate.port();
+	impl_->server.serving(true);
+	webLog("serving on " + settings.host + ":" + std::to_string(impl_->port));
 	return true;
 }
 
 void WebServer::stop()
 {
-	if (!impl_->listener.joinable())
+	if (!impl_->pool)
 		return;
 	impl_->stopping = true;
-	impl_->server.stop();
-	impl_->listener.join();
+	impl_->gate.stop();
+	impl_->server.serving(false);
+	// The live pictures see `stopping` within half a second.
+	impl_->pool->shutdown();
+	impl_->pool.reset();
 }
 
 int WebServer::port() const

@@ -19,8 +19,11 @@
 //   POST /key               body: one key name (OK, EXIT, UP, ..., 0..9) or
 //                           text "..."; 204 once queued
 //   POST /keyboard          body: a browser key name (browser_keys.h)
+// Every request is read whole by the gate (web_gate.h), which bounds its
+// size, its time and the connections of each client, before anything else.
 // Every request needs the token, as ?token=... or the header X-Token, else
-// 403; a request from another origin is 403 too. Bodies over 4 KiB are
+// 403; a request from another origin, or whose Host header names another
+// host than this server's address (or localhost on loopback), is 403 too. Bodies over 4 KiB are
 // 413, unknown keys 400, a full key queue 429, a press nothing can take
 // now (a player holds the remote control) 409. Nothing here ever waits for
 // the GUI thread: keys go to `keySink`, pictures come from the feed.
@@ -31,7 +34,7 @@ public:
 	{
 		std::string host = "127.0.0.1";
 		int port = 0;          // 0: any free port
-		std::string token;     // required by every request; not empty
+		std::string token;     // required by every request; kMinWebTokenLength or more
 		std::string pageDir;   // where the page's files are
 	};
 

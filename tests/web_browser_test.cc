@@ -27,12 +27,12 @@ TEST_F(BoxTest, WebPageInChromiumDrivesMovoraAndShowsTheScreen)
 
 	WebHost host;
 	std::string error;
-	ASSERT_TRUE(host.start("browser-test", {"--box /tmp/demo"}, &error)) << error;
+	ASSERT_TRUE(host.start("browser-test-token", {"--box /tmp/demo"}, &error)) << error;
 	makeDirs("/tmp/home");
-	// The screenshot is kept in the build folder for a person to look at.
+	// The screenshot goes to the box's /tmp: the build folder is read-only in the box.
 	std::string command = "HOME=/tmp/home TMPDIR=/tmp node " SOURCE_DIR "/tests/web_browser.js '" + host.url() +
-		"' /tmp/chromium-profile " BUILD_DIR "/web_browser_test.png >/tmp/browser.log 2>&1";
+		"' /tmp/chromium-profile /tmp/web_browser_test.png >/tmp/browser.log 2>&1";
 	int status = system(command.c_str());
 	EXPECT_EQ(status, 0) << readFile("/tmp/browser.log") << "\nthe host's log:\n" << host.log();
-	EXPECT_TRUE(exists(BUILD_DIR "/web_browser_test.png"));
+	EXPECT_TRUE(exists("/tmp/web_browser_test.png"));
 }

@@ -23,6 +23,8 @@ public:
 	// The first line the host printed, and the port in it.
 	const std::string &url() const { return url_; }
 	int port() const { return port_; }
+	// The host program's process (for its memory), or -1.
+	pid_t pid() const { return pid_; }
 	// A client for the host, with short timeouts.
 	httplib::Client client() const;
 

@@ -16,7 +16,7 @@
 
 namespace
 {
-const std::string kToken = "test-token-0123";
+const std::string kToken = "test-token-01234";
 
 class WebServerTest : public BoxTest
 {
@@ -107,7 +107,7 @@ TEST_F(WebServerTest, RefusesRequestsWithoutTheTokenOrFromAnotherSiteAndPressesN
 	const Case cases[] = {
 		{"no token", "/key", {}},
 		{"wrong token in the header", "/key", {{"X-Token", kToken + "x"}}},
-		{"wrong token in the query", "/key?token=test-token-0124", {}},
+		{"wrong token in the query", "/key?token=test-token-01235", {}},
 		{"empty token", "/key?token=", {}},
 		{"a prefix of the token", "/key", {{"X-Token", kToken.substr(0, 5)}}},
 		{"another origin", "/key", {{"X-Token", kToken}, {"Origin", "http://example.com"}}},
