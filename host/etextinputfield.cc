@@ -10,6 +10,13 @@ bool isContinuation(char c)
 	return ((unsigned char)c & 0xC0) == 0x80;
 }
 
+// The bytes of the UTF-8 character a byte starts (1 for a stray one).
+size_t characterBytes(char c)
+{
+	unsigned char b = (unsigned char)c;
+	return b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+}
+
 } // namespace
 
 eTextInputField::eTextInputField(eWidget *parent, eLabel *descr, eWidget *helpwidget, const char *deco)
@@ -83,6 +90,14 @@ int eTextInputField::keyDown(int key)
 		c = (char)key;
 	else
 		return 0;
+	// Keys arrive a byte at a time: a character that does not fit whole is
+	// dropped whole, so the text never ends in half of one.
+	if (isContinuation(c) ? droppingCharacter_ : text.size() + characterBytes(c) > maxLength)
+	{
+		droppingCharacter_ = true;
+		return 1;
+	}
+	droppingCharacter_ = false;
 	text.insert(cursor_++, 1, c);
 	setText(text);
 	return 1;

@@ -58,3 +58,23 @@ TEST_F(eTextInputFieldTest, LosingTheFocusEndsTheEdit)
 	EXPECT_EQ("q", field->getText());
 	EXPECT_EQ(0, field->keyDown(KEY_DOWN));
 }
+
+// Typing stops at maxLength bytes, and a character that does not fit whole
+// is left out whole; deleting makes room again.
+TEST_F(eTextInputFieldTest, TypingStopsAtTheMaximumLength)
+{
+	eWindow w;
+	eTextInputField *field = new eTextInputField(&w);
+	field->setText(std::string(eTextInputField::maxLength - 1, 'a'));
+	w.setFocus(field);
+	field->keyDown(KEY_OK);
+	for (int k : {0xc3, 0xa4, (int)'b', (int)'c', 0xc3, 0xa4})  // "ä" needs 2 bytes, 1 is left
+		EXPECT_EQ(1, field->keyDown(k)) << "swallowed, not left to the window";
+	EXPECT_EQ(std::string(eTextInputField::maxLength - 1, 'a') + "b", field->getText());
+	field->keyDown(KEY_BACKSPACE);
+	field->keyDown(KEY_BACKSPACE);
+	field->keyDown(0xc3);
+	field->keyDown(0xa4);
+	field->keyDown(KEY_OK);
+	EXPECT_EQ(std::string(eTextInputField::maxLength - 2, 'a') + "\xc3\xa4", field->getText());
+}

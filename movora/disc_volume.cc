@@ -22,7 +22,10 @@ DiscVolume readDiscVolume(const char *device)
 	unsigned char sector[2048];
 	memset(sector, 0, sizeof(sector));
 
-	int fd = open(device, O_RDONLY);
+	// The drive is whatever the settings name, a FIFO even: never wait on
+	// it, since this runs on the GUI thread. A device that has no data at
+	// once gives an empty label.
+	int fd = open(device, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 	if (fd >= 0)
 	{
 		if (lseek(fd, 32768, SEEK_SET) == 32768)

@@ -63,3 +63,13 @@ TEST(ByteSize, ReadsAsAViewerExpects)
 }
 
 } // namespace
+
+// Whatever the settings name as the drive is read without waiting: a FIFO
+// with no writer (the remote control's, say) gives an empty label at once.
+TEST_F(DiscVolumeTest, AFifoAsTheDriveGivesAnEmptyLabelAtOnce)
+{
+	ASSERT_EQ(mkfifo("/tmp/fifo-drive", 0644), 0);
+	DiscVolume disc = readDiscVolume("/tmp/fifo-drive");
+	EXPECT_EQ(disc.label, "");
+	EXPECT_EQ(disc.bytes, 0u);
+}
