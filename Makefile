@@ -11,11 +11,12 @@ FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 20
 PPC_BUILD ?= $(BUILD)-ppc
 # Every sanitizer report, from the tests or any program they start, lands
-# in SAN_LOGS; one file there fails the run.
+# in SAN_LOGS (kept writable inside the boxes); one file there fails the run.
 SAN_LOGS = $(abspath $(ASAN_BUILD))/sanitizer-reports
 SAN_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:log_path=$(SAN_LOGS)/asan \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$(SAN_LOGS)/ubsan \
-	LSAN_OPTIONS=log_path=$(SAN_LOGS)/lsan:suppressions=$(CURDIR)/scripts/lsan_system.supp:print_suppressions=0
+	LSAN_OPTIONS=log_path=$(SAN_LOGS)/lsan:suppressions=$(CURDIR)/scripts/lsan_system.supp:print_suppressions=0 \
+	STBHOST_BOX_WRITABLE=$(SAN_LOGS)
 
 .PHONY: all deps build run demo-box test test-ppc bench clean
 

@@ -23,7 +23,7 @@
 namespace
 {
 
-const std::string kRoot = std::string(BUILD_DIR) + "/copy_checks_bench";
+const std::string kRoot = "/hdd/copy_checks_bench";  // the box's own disk: the machine's folders are read-only
 const char *kFiles[] = {"video_ts.ifo", "video_ts.bup", "video_ts.vob", "vts_01_0.ifo", "vts_01_0.bup",
                         "vts_01_0.vob", "vts_01_1.vob", "vts_01_2.vob", "vts_01_3.vob", "vts_01_4.vob"};
 

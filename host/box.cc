@@ -241,7 +241,8 @@ void buildDev(const std::string &root)
 	makePlayerDevices(dev);
 }
 
-void buildRoot(const std::string &root, const std::string &persist, const std::vector<std::string> &binds)
+void buildRoot(const std::string &root, const std::string &persist, const std::vector<std::string> &binds,
+               const std::vector<std::string> &writable)
 {
 	mountOrFail("tmpfs", root, "tmpfs", 0, "mode=0755");
 
@@ -280,7 +281,7 @@ void buildRoot(const std::string &root, const std::string &persist, const std::v
 		// Without a pid namespace of its own a user namespace may not mount
 		// a fresh proc; the machine's serves as well.
 		mountOrFail("/proc", root + "/proc", 0, MS_BIND | MS_REC);
-	bindFolder("/sys", root + "/sys", false);
+	bindFolder("/sys", root + "/sys", true);
 	buildDev(root);
 
 	const char *varFolders[] = {"tmp", "mnt", "dvd", "etc", "bin", "log"};
@@ -303,7 +304,9 @@ void buildRoot(const std::string &root, const std::string &persist, const std::v
 	mkdirs(root + "/root", 0700);
 
 	for (auto &b : binds)
-		bindFolder(b, root + b, false);
+		bindFolder(b, root + b, true);
+	for (auto &w : writable)
+		bindFolder(w, root + w, false);
 }
 
 void pivot(const std::string &root)
@@ -355,6 +358,19 @@ bool enterBox(const BoxOptions &options, std::string *error)
 				binds.push_back(path);
 		}
 
+		std::vector<std::string> writable;
+		const char *named = getenv(kBoxWritableEnv);
+		for (std::string list = named ? named : "", item; !list.empty();)
+		{
+			size_t colon = list.find(':');
+			item = list.substr(0, colon);
+			list = colon == std::string::npos ? "" : list.substr(colon + 1);
+			struct stat st;
+			if (item.empty() || stat(item.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+				continue;  // what is not there cannot be bound
+			writable.push_back(absolute(item));
+		}
+
 		oldNs = open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
 		oldCwd = open(".", O_PATH | O_CLOEXEC);
 		if (userNs)
@@ -362,7 +378,7 @@ bool enterBox(const BoxOptions &options, std::string *error)
 		else if (unshare(CLONE_NEWNS) < 0)
 			failWith("cannot make a mount namespace");
 		mountOrFail(0, "/", 0, MS_REC | MS_PRIVATE);
-		buildRoot(stage, persist, binds);
+		buildRoot(stage, persist, binds, writable);
 		buildDrive(stage, persist, options.drive);
 		pivot(stage);
 	}

@@ -10,6 +10,11 @@
 // fresh tmpfs: the machine's /usr, /etc and the given folders are bound in,
 // /proc is mounted anew, /dev is a private tmpfs with the few nodes the box
 // needs, and /hdd, /var, /tmp, /usr/dvd and /dev/cdroms are the box's own.
+// The machine's folders (the given ones and /sys included) are read-only:
+// nothing the remote control sets, a title folder or a drive, can change
+// the PC's own files. Only the box's own /hdd, /var, /tmp and drive are
+// writable, and the folders named in STBHOST_BOX_WRITABLE (a colon list,
+// for the sanitizers' reports and the like), bound at their own paths.
 // With `persist` set, /hdd, /var and the virtual writer (its tray and
 // shelf) come from that folder and outlive the process; otherwise
 // everything vanishes with it. With `drive` set, the box's drive is that
@@ -20,13 +25,16 @@ struct BoxOptions
 {
 	std::string persist;                 // folder that keeps the box, or empty
 	std::string drive;                   // a machine's block device the box's drive is, or empty
-	std::vector<std::string> binds;      // machine folders seen at the same path
+	std::vector<std::string> binds;      // machine folders seen, read-only, at the same path
 	std::string boxBin;                  // folder put first on PATH (the box's mount, ...)
 };
 
 // The box's DVD drive: the virtual writer (see shelf.h), or the machine's
 // drive named by BoxOptions::drive.
 constexpr const char *kBoxDrive = "/dev/cdroms/cdrom0";
+
+// The environment variable naming the machine's folders that stay writable.
+constexpr const char *kBoxWritableEnv = "STBHOST_BOX_WRITABLE";
 
 bool enterBox(const BoxOptions &options, std::string *error);
 bool inBox();

@@ -63,6 +63,38 @@ TEST_F(Box, MachineFoldersAreReadOnlyAndDevicesWork)
 	}
 }
 
+// The remote control can name any path as a title folder or a drive; the
+// PC's own files seen in the box, the project's folders and /sys, are
+// read-only to it, even for root.
+TEST_F(Box, TheSourceAndBuildFoldersAndSysAreReadOnly)
+{
+	const std::string fixture = SOURCE_DIR "/fixtures/tiny_dvd/VIDEO_TS/VIDEO_TS.IFO";
+	std::string before = readFile(fixture);
+	ASSERT_FALSE(before.empty());
+	struct Case { std::string what, command; };
+	const Case cases[] = {
+		{"a new file in the source folder", "touch " SOURCE_DIR "/box-probe"},
+		{"a new file in the build folder", "touch " BUILD_DIR "/box-probe"},
+		{"the fixture removed", "rm -rf " SOURCE_DIR "/fixtures/tiny_dvd"},
+		{"the fixture overwritten", "echo x > " + fixture},
+	};
+	for (const Case &c : cases)
+		EXPECT_NE(system((c.command + " 2>/dev/null").c_str()), 0) << c.what;
+	EXPECT_FALSE(exists(SOURCE_DIR "/box-probe"));
+	EXPECT_FALSE(exists(BUILD_DIR "/box-probe"));
+	EXPECT_EQ(readFile(fixture), before);
+	// Opened for writing, never written: the kernel's settings stay as they are.
+	for (const char *path : {SOURCE_DIR "/box-probe", "/sys/kernel/mm/transparent_hugepage/enabled"})
+	{
+		errno = 0;
+		int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+		EXPECT_LT(fd, 0) << path;
+		EXPECT_EQ(errno, EROFS) << path;
+		if (fd >= 0)
+			close(fd);
+	}
+}
+
 TEST_F(Box, FailingToEnterLeavesTheProcessWhereItWas)
 {
 	writeFile("/tmp/still-here", "x");

@@ -26,11 +26,11 @@ cp "$SRC/tests/standins/vobplay" "$SRC/tests/standins/vobplay.sh" "$BOX/var/dvd/
 chmod 755 "$BOX/hdd/dvd_tools/bin/"* "$BOX/var/dvd/"*
 
 # The journal lies in the build folder, which the box shows at the same
-# path. Children run natively (no --trace-children); a forked child that has not
+# path, read-only but for this session's folder. Children run natively (no --trace-children); a forked child that has not
 # yet exec'd stays silent. No gdb server: its pipes would go to the
 # machine's /tmp.
 status=0
-STBHOST_JOURNAL="$WORK/journal" valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --show-leak-kinds=definite \
+STBHOST_BOX_WRITABLE="$WORK" STBHOST_JOURNAL="$WORK/journal" valgrind --tool=memcheck --error-exitcode=99 --leak-check=full --show-leak-kinds=definite \
 	--errors-for-leak-kinds=definite --child-silent-after-fork=yes --num-callers=30 --vgdb=no \
 	--suppressions="$SRC/scripts/valgrind_system.supp" --log-file="$WORK/memcheck.log" \
 	"$BUILD/stbhost" --box "$BOX" --keys "$SRC/scripts/valgrind_session.keys" \
