@@ -7,6 +7,7 @@
 #include <string>
 
 #include "journal.h"
+#include "visible_text.h"
 
 namespace
 {
@@ -28,6 +29,9 @@ void logLine(const char *kind, const char *fmt, va_list ap)
 	free(text);
 	while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
 		line.pop_back();
+	// Labels, file names and fields go into log lines: no escape sequence
+	// of theirs may reach the terminal that shows the log.
+	line = visibleText(line);
 	std::string &out = pending();
 	out += "[stbhost] ";
 	if (*kind == 'f')

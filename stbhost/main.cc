@@ -25,6 +25,7 @@
 #include "keyscript.h"
 #include "plugin_menu.h"
 #include "startup_libraries.h"
+#include "visible_text.h"
 #ifdef STBHOST_PICTURES
 #include "current_picture.h"
 #include "snapshot.h"
@@ -223,7 +224,7 @@ public:
 			return fail(2);
 		}
 		script.onStep = [this](const std::string &step, const std::string &screen) {
-			fprintf(screens, "=== %s\n%s\n", step.c_str(), screen.c_str());
+			fprintf(screens, "=== %s\n%s\n", visibleText(step).c_str(), visibleText(screen, true).c_str());
 			fflush(screens);
 			if (picture.dir >= 0 && !pictureTaken && script.finished())
 			{
