@@ -266,7 +266,9 @@ public:
 	{
 		loadStartupLibraries(options.startup.empty() ? DISCWATCH_PLUGIN : options.startup);
 		eInit::setRunlevel(100);
-		runPluginMenu(MOVORA_PLUGIN);
+		// Nothing in the web page may end the host: it ends from its own
+		// terminal (Ctrl-C), else the viewer could not bring it back.
+		runPluginMenu(MOVORA_PLUGIN, !web);
 		HostApp::getInstance()->setKeyScript(0);
 		eInit::setRunlevel(-1);
 	}

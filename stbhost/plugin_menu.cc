@@ -15,8 +15,8 @@ namespace
 class PluginMenu : public eSetupWindow
 {
 public:
-	explicit PluginMenu(const std::string &movoraLibrary)
-		: eSetupWindow(pluginMenuTitle, 4, 400), movoraLibrary_(movoraLibrary)
+	PluginMenu(const std::string &movoraLibrary, bool exitLeaves)
+		: eSetupWindow(pluginMenuTitle, 4, 400), movoraLibrary_(movoraLibrary), exitLeaves_(exitLeaves)
 	{
 		valign();
 		auto *movora = new eListBoxEntryMenu(&list, "Movora", "Play, copy and burn DVD titles");
@@ -27,8 +27,18 @@ public:
 		tray->selected.connect(sigc::mem_fun(*this, &PluginMenu::startShelf));
 	}
 
+	// A receiver's menu has no way out to anything: EXIT stays here.
+	int keyDown(int key) override
+	{
+		if (key != KEY_EXIT || exitLeaves_)
+			return eSetupWindow::keyDown(key);
+		eDebug("[host] EXIT at the top menu: the host ends from its own terminal (Ctrl-C)");
+		return 1;
+	}
+
 private:
 	std::string movoraLibrary_;
+	bool exitLeaves_;
 	void *movora_ = 0;
 
 	void startMovora()
@@ -68,8 +78,8 @@ private:
 };
 }
 
-void runPluginMenu(const std::string &movoraLibrary)
+void runPluginMenu(const std::string &movoraLibrary, bool exitLeaves)
 {
-	PluginMenu menu(movoraLibrary);
+	PluginMenu menu(movoraLibrary, exitLeaves);
 	runModal(menu);
 }

@@ -31,16 +31,8 @@ protected:
 		ASSERT_TRUE(host.waitForScreen("Plugins", 10)) << host.log();
 	}
 
-	void TearDown() override
-	{
-		if (host.wait(0) < 0)
-		{
-			// The menu ends the host; keys left over are harmless then.
-			for (int i = 0; i < 5 && host.wait(0.3) < 0; ++i)
-				post("/key", "EXIT");
-		}
-		BoxTest::TearDown();
-	}
+	// Nothing in the page ends the host: WebHost's destructor ends it as
+	// Ctrl-C in its terminal would.
 
 	httplib::Result post(const std::string &path, const std::string &body, httplib::Headers headers = {{"X-Token", kToken}})
 	{
@@ -211,8 +203,8 @@ TEST_F(WebServerTest, DeliversQuickPressesInOrder)
 	EXPECT_NE(host.log().find("POST /key 204 EXIT"), std::string::npos);
 }
 
-// The keyboard means what it means in the terminal: arrows move, q quits
-// the host's menu and so the host.
+// The keyboard means what it means in the terminal: arrows move, q leaves
+// a window; at the host's menu, as EXIT there, it leaves the host serving.
 TEST_F(WebServerTest, KeyboardKeysMeanWhatTheyMeanInTheTerminal)
 {
 	auto res = post("/keyboard", "ArrowDown");
@@ -225,7 +217,26 @@ TEST_F(WebServerTest, KeyboardKeysMeanWhatTheyMeanInTheTerminal)
 	EXPECT_NE(keys->body.find("Enter OK"), std::string::npos) << keys->body;
 	res = post("/keyboard", "q");
 	ASSERT_TRUE(res);
-	EXPECT_EQ(host.wait(10), 0) << host.log();
+	EXPECT_EQ(res->status, 204);
+	EXPECT_LT(host.wait(1), 0) << "the page ended the host:\n" << host.log();
+	EXPECT_TRUE(host.waitForScreen(">File browser", 5)) << screen();
+}
+
+// EXIT at the host's menu does what a receiver's does: nothing. The page
+// cannot end the host and goes on working; the host ends from its own
+// terminal.
+TEST_F(WebServerTest, ExitAtTheTopMenuLeavesTheHostServing)
+{
+	for (int i = 0; i < 3; ++i)
+	{
+		auto res = post("/key", "EXIT");
+		ASSERT_TRUE(res);
+		EXPECT_EQ(res->status, 204);
+	}
+	EXPECT_LT(host.wait(1), 0) << "EXIT ended the host:\n" << host.log();
+	ASSERT_TRUE(post("/key", "OK"));
+	EXPECT_TRUE(host.waitForScreen("Movie List of", 10)) << screen();
+	EXPECT_NE(host.log().find("EXIT at the top menu"), std::string::npos) << host.log();
 }
 
 // The live stream tells of a new picture after a press, and the picture
@@ -300,9 +311,10 @@ TEST_F(BoxTest, PressesGoToThePlayerWhileItHoldsTheRemoteControl)
 	usleep(500000);
 	std::string screen;
 	EXPECT_TRUE(host.waitForScreen("Movie List of", 1, &screen)) << "the player's EXIT reached the GUI:\n" << screen;
-	// EXIT leaves Movora, EXIT the menu: the host ends well.
-	int code = -1;
-	for (int i = 0; i < 3 && (code = host.wait(0.5)) < 0; ++i)
-		press("EXIT");
-	EXPECT_EQ(code < 0 ? host.wait(5) : code, 0) << host.log();
+	// EXIT leaves Movora; EXIT at the menu leaves the host serving.
+	press("EXIT");
+	EXPECT_TRUE(host.waitForScreen("Plugins", 10, &screen)) << screen;
+	press("EXIT");
+	EXPECT_LT(host.wait(1), 0) << host.log();
+	EXPECT_TRUE(host.waitForScreen("Plugins", 5, &screen)) << screen;
 }
