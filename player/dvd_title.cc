@@ -69,9 +69,11 @@ bool DvdTitle::selectTitle(int number, std::string *error)
 		*error = "The disc has no title " + std::to_string(number);
 		return false;
 	}
+	// Every number below comes from the disc and is checked before use.
 	int vtsN = titles_[number - 1], ttn = titleNumbers_[number - 1];
-	ifo_handle_t *vts = ifoOpen(dvd_, vtsN);
-	if (!vts || !vts->vts_ptt_srpt || !vts->vts_pgcit || ttn < 1 || ttn > vts->vts_ptt_srpt->nr_of_srpts)
+	ifo_handle_t *vts = vtsN >= 1 && vtsN <= 99 ? ifoOpen(dvd_, vtsN) : 0;
+	if (!vts || !vts->vtsi_mat || !vts->vts_ptt_srpt || !vts->vts_pgcit || ttn < 1 ||
+	    ttn > vts->vts_ptt_srpt->nr_of_srpts)
 	{
 		if (vts)
 			ifoClose(vts);
@@ -88,11 +90,14 @@ bool DvdTitle::selectTitle(int number, std::string *error)
 		if (pgcn < 1 || pgcn > vts->vts_pgcit->nr_of_pgci_srp)
 			continue;
 		const pgc_t *pgc = vts->vts_pgcit->pgci_srp[pgcn - 1].pgc;
-		if (!pgc || pgn < 1 || pgn > pgc->nr_of_programs || !pgc->cell_playback)
+		if (!pgc || pgn < 1 || pgn > pgc->nr_of_programs || !pgc->cell_playback || !pgc->program_map)
 			continue;
 		// A chapter runs from its program's entry cell to the next
-		// program's, or to the end of the chain.
+		// program's, or to the end of the chain. An entry cell outside the
+		// chain (a hostile or broken disc) makes no chapter.
 		int firstCell = pgc->program_map[pgn - 1];
+		if (firstCell < 1 || firstCell > pgc->nr_of_cells)
+			continue;
 		int endCell = pgn < pgc->nr_of_programs ? pgc->program_map[pgn] : pgc->nr_of_cells + 1;
 		Chapter chapter = {cells_.size(), start};
 		for (int k = firstCell; k < endCell && k <= pgc->nr_of_cells; ++k)

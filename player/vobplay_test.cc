@@ -165,6 +165,28 @@ TEST_F(Player, AnUnreadableDiscShowsAMessageAndFails)
 	}
 }
 
+// A disc whose title's program map names cell 0 as its first chapter's
+// entry (byte 4364 of VTS_01_0.IFO and .BUP): the player reads nothing
+// outside what the disc gave it (the ASan build reports any such read),
+// plays what it can and still obeys the remote control.
+TEST_F(Player, AProgramMapBeforeTheFirstCellIsNoFault)
+{
+	outputOf("cp -r " + kFixture + " /hdd/hostile");
+	for (const char *file : {"/hdd/hostile/VIDEO_TS/VTS_01_0.IFO", "/hdd/hostile/VIDEO_TS/VTS_01_0.BUP"})
+	{
+		int fd = open(file, O_WRONLY);
+		ASSERT_GE(fd, 0) << file;
+		ASSERT_EQ(pwrite(fd, "\0", 1, 4364), 1);
+		close(fd);
+	}
+	uint32_t before = fb.sequence();
+	start("/hdd/hostile");
+	EXPECT_TRUE(drawnWithin(before, 3));
+	ASSERT_TRUE(rc.sendKey("EXIT"));
+	int status = finish(5);
+	EXPECT_TRUE(status == 0 || status == 1) << "ended by " << status;
+}
+
 TEST_F(Player, ExitEndsTheMessageEarly)
 {
 	uint32_t before = fb.sequence();
