@@ -193,10 +193,10 @@ struct WebGate::Impl
 			refuse(w, 503, "the host is busy with other requests; try again", now);
 			return std::next(it);
 		}
-		Request request = std::move(w.request);
+		Request request = w.request;
 		request.bytes = w.buffer.substr(0, check.length);
 		request.rest = w.buffer.substr(check.length);
-		it = remove(it, false);
+		it = remove(it, false);  // uses the address: the request is copied, not moved, above
 		if (owner.serve)
 			owner.serve(std::move(request));
 		else

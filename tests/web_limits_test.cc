@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -282,6 +283,30 @@ TEST_F(WebLimitsTest, OneConnectionCarriesSeveralRequests)
 	for (size_t at = 0; (at = answer.find("HTTP/1.1 200", at)) != std::string::npos; ++at)
 		++count;
 	EXPECT_EQ(count, 3u) << answer;
+}
+
+// Browsers keep their connections open: a few clients making many requests
+// each are all answered, and none of their connections counts as waiting
+// once its request has gone on (so none is closed to make room).
+TEST_F(WebLimitsTest, ManyRequestsOverKeptAliveConnectionsAreAllAnswered)
+{
+	std::atomic<int> answered{0};
+	std::vector<std::thread> clients;
+	for (int c = 0; c < 4; ++c)
+		clients.emplace_back([&] {
+			httplib::Client client = host.client();
+			client.set_keep_alive(true);
+			for (int i = 0; i < 150; ++i)
+			{
+				auto res = client.Get("/screen.txt", {{"X-Token", kToken}});
+				if (res && res->status == 200)
+					++answered;
+			}
+		});
+	for (std::thread &t : clients)
+		t.join();
+	EXPECT_EQ(answered, 600);
+	EXPECT_EQ(host.log().find("to make room"), std::string::npos) << host.log();
 }
 
 TEST_F(BoxTest, TheWebHostRefusesAShortToken)
