@@ -21,9 +21,18 @@ for source in "$SRC"/fuzz/*_fuzz.cc; do
 	name=$(basename "$source" _fuzz.cc)
 	targets="$targets $name"
 done
+# A target whose libraries this machine lacks (the player's) is not defined.
+defined=$(cmake --build "$BUILD" --target help)
+built=""
 for name in $targets; do
+	if ! printf '%s\n' "$defined" | grep -q "fuzz_$name\$"; then
+		echo "fuzz $name: not built here (its libraries are missing)"
+		continue
+	fi
 	cmake --build "$BUILD" -j "$JOBS" --target "fuzz_$name"
+	built="$built $name"
 done
+targets=$built
 
 failed=""
 for name in $targets; do
