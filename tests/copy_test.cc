@@ -212,7 +212,7 @@ TEST_F(CopyTest, ADiscWithoutLabelGoesToNewFolderAndItsNumbers)
 			keys.insert(keys.end(), {"GREEN", "wait \"Application finished!\" 30", "EXIT"});
 			// Nothing could be copied from a drive that cannot be read.
 			if (!c.readable)
-				keys.insert(keys.end(), {"wait \"is unfinished\" 10", "OK"});
+				keys.insert(keys.end(), {"wait \"holds no readable disc\" 10", "OK"});
 		}
 		keys.push_back("EXIT");
 		RunResult run = runMovora(keys);
