@@ -97,6 +97,16 @@ unmount_disc() {
 	done
 }
 
+# The medium's capacity in 2048-byte blocks by its kind, as a writer reads
+# it from the disc (a pressed DVD-ROM has no room to write).
+disc_capacity() {
+	case "$1" in
+	DVD+RW) echo 2295104 ;;
+	DVD-RW | DVD-R) echo 2298496 ;;
+	*) echo 0 ;;
+	esac
+}
+
 # Records the disc's kind and state in one rename, so that a kill leaves
 # either the old record or the new one.
 record_disc() {

@@ -3,14 +3,18 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "edebug.h"
@@ -278,7 +282,7 @@ void buildRoot(const std::string &root, const std::string &persist, const std::v
 	// the virtual drive's image file, takes a source "proc" seen from the
 	// folder / for the drive and fails with "unable to unmount".
 	if (mount("none", (root + "/proc").c_str(), "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, 0) < 0)
-		// Without a pid namespace of its own a user namespace may not mount
+		// Without a PID namespace of its own a user namespace may not mount
 		// a fresh proc; the machine's serves as well.
 		mountOrFail("/proc", root + "/proc", 0, MS_BIND | MS_REC);
 	bindFolder("/sys", root + "/sys", true);
@@ -307,6 +311,73 @@ void buildRoot(const std::string &root, const std::string &persist, const std::v
 		bindFolder(b, root + b, true);
 	for (auto &w : writable)
 		bindFolder(w, root + w, false);
+}
+
+// The box's first process, seen from the waiter outside it.
+pid_t boxInit = -1;
+volatile sig_atomic_t waiterSignal = 0;
+
+void endTheBox(int sig)
+{
+	waiterSignal = sig;
+	kill(boxInit, SIGKILL);
+}
+
+// The caller's process outside the box: it only waits for the box's first
+// process and ends as that ended. A signal that would have ended the host
+// ends the box, and then the waiter by that same signal.
+[[noreturn]] void waitForTheBox(pid_t init)
+{
+	boxInit = init;
+	struct sigaction action = {};
+	action.sa_handler = endTheBox;
+	for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
+		sigaction(sig, &action, 0);
+	int status = 0;
+	while (waitpid(init, &status, 0) < 0 && errno == EINTR)
+		;
+	int sig = waiterSignal ? (int)waiterSignal : WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+	if (sig)
+	{
+		signal(sig, SIG_DFL);
+		kill(getpid(), sig);
+	}
+	_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+}
+
+// Every process of the box lives in a PID namespace whose first process is
+// the host (the caller's child): when the host ends, however it ends, the
+// kernel ends all of them (a job's cp or growisofs, the player, a fuseiso).
+// The child dies with the waiter (PR_SET_PDEATHSIG), so a kill -9 of the
+// process the caller started ends the box too. Where the kernel has no PID
+// namespaces for us the host goes on without one, as before.
+void enterPidNamespace()
+{
+	if (unshare(CLONE_NEWPID) < 0)
+	{
+		eDebug("[box] no PID namespace of its own: %s", strerror(errno));
+		return;
+	}
+	int alive[2];
+	if (pipe2(alive, O_CLOEXEC) < 0)
+		failWith("cannot make a pipe");
+	fflush(0);
+	pid_t pid = fork();
+	if (pid < 0)
+		failWith("cannot start the box's first process");
+	if (pid > 0)
+	{
+		close(alive[0]);
+		waitForTheBox(pid);
+	}
+	close(alive[1]);
+	prctl(PR_SET_PDEATHSIG, SIGKILL);
+	// The waiter may have ended before the line above: its end of the pipe
+	// is then closed.
+	struct pollfd waiter = {alive[0], POLLIN, 0};
+	if (poll(&waiter, 1, 0) > 0)
+		_exit(1);
+	close(alive[0]);
 }
 
 void pivot(const std::string &root)
@@ -378,6 +449,9 @@ bool enterBox(const BoxOptions &options, std::string *error)
 		else if (unshare(CLONE_NEWNS) < 0)
 			failWith("cannot make a mount namespace");
 		mountOrFail(0, "/", 0, MS_REC | MS_PRIVATE);
+		// Before the box's /proc is mounted, so that it shows the box's
+		// processes.
+		enterPidNamespace();
 		buildRoot(stage, persist, binds, writable);
 		buildDrive(stage, persist, options.drive);
 		pivot(stage);

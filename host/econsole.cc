@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "adopted_children.h"
 #include "edebug.h"
 #include "journal.h"
 
@@ -113,6 +114,7 @@ eConsoleAppContainer::eConsoleAppContainer(const eString &command)
 		_exit(127);
 	}
 	setpgid(pid, pid);
+	ownChild(pid);
 	closeFd(in[0]);
 	closeFd(out[1]);
 	closeFd(err[1]);
@@ -128,6 +130,7 @@ eConsoleAppContainer::eConsoleAppContainer(const eString &command)
 	{
 		int st;
 		waitpid(pid, &st, 0);
+		disownChild(pid);
 		errno = e;
 		fail(("exec " + sh).c_str());
 		return;
@@ -215,6 +218,7 @@ void eConsoleAppContainer::tryReap()
 	if (r < 0)
 		status = 0;
 	Journal::addf("child end %d status=%d", (int)pid_, status);
+	disownChild(pid_);
 	reapGroup(pid_);
 	pid_ = -1;
 	closeAll();
@@ -246,6 +250,7 @@ void eConsoleAppContainer::kill()
 		while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
 			;
 	}
+	disownChild(pid);
 	while (waitpid(-pid, &status, 0) > 0 || errno == EINTR)
 		;
 	Journal::addf("child killed %d", (int)pid);

@@ -6,6 +6,7 @@
 #include <libintl.h>
 #include <locale.h>
 
+#include "adopted_children.h"
 #include "devices.h"
 #include "ebase.h"
 #include "edebug.h"
@@ -194,6 +195,7 @@ bool HostApp::redrawPending() const
 bool HostApp::idle()
 {
 	eDebugFlush();
+	reapAdoptedChildren();
 	bool did = false;
 	if (script_)
 		did = script_->step();

@@ -90,10 +90,15 @@ void movora_View::burn()
 			lines.push_back("exit 0");
 			if (writeJobScript(script, lines))
 			{
-				// Verifying a DVD folder mounts the disc on the mount point.
-				prepareMountPoint();
-				movora_Run::runJob(script);
-				releaseMountPoint();
+				// Only a folder's read-back mounts the disc, and undoes its
+				// mount itself. A mount the viewer made stays: growisofs
+				// unmounts the disc it writes, as it does on a real drive.
+				const bool folder = kind != RowKind::IsoImage;
+				if (folder)
+					makeMountPoint();
+				JobOutcome job = movora_Run::runJob(script);
+				if (folder && !job.finished)
+					releaseMountPoint();
 			}
 		}
 	}

@@ -8,6 +8,10 @@
 namespace
 {
 
+// What the read-back puts into $difference when the disc could not be
+// read; no cmp message and no path holds it.
+const char *const kReadError = "@read-error@";
+
 eString titleName(const eString &title)
 {
 	size_t slash = title.rfind('/');
@@ -20,17 +24,30 @@ std::vector<eString> burnVerifyLines(bool image, const eString &title, const eSt
 {
 	const eString path = space_replace(title), name = space_replace(titleName(title));
 	const eString device = space_replace(drive), point = space_replace(kMountPoint);
-	const eString unreadable = "echo The disc cannot be read back: it was not verified.; exit 0; }";
+	// A read-back that fails is no difference: the disc may well be right.
+	const eString unreadable = "echo The disc was not verified, because it cannot be read back.; exit 0; }";
 	eString line;
 	std::vector<eString> lines = {"status=$?; [ $status -eq 0 ] || exit $status",
 	                              "echo Reading the disc back to verify it..."};
+	lines.push_back(line.sprintf("for tool in cmp %s; do command -v $tool >/dev/null 2>&1 || "
+	                             "{ echo The disc was not verified, because $tool is missing.; exit 0; }; done",
+	                             image ? "dd" : "tr"));
 	if (image)
 	{
+		// dd counts 2048-byte blocks: an older BusyBox's head refuses a
+		// count beyond 4 GiB, which every full DVD-5 image has.
 		struct stat st;
 		unsigned long long size = stat(title.c_str(), &st) == 0 ? (unsigned long long)st.st_size : 0;
+		eString read;
+		read.sprintf("dd bs=2048 count=%llu", size / 2048);
+		if (size % 2048)
+			read += eString().sprintf(" && dd bs=%llu count=1", size % 2048);
 		lines.push_back(line.sprintf("[ -r %s ] || { %s", device.c_str(), unreadable.c_str()));
-		lines.push_back(line.sprintf("if difference=$(head -c %llu %s | cmp %s - 2>&1); then", size, device.c_str(),
-		                             path.c_str()));
+		// A dd that fails to read marks the read-back; one ended by cmp
+		// having found a difference (SIGPIPE) does not.
+		lines.push_back(line.sprintf("difference=$( { { { %s; } <%s 2>/dev/null || { [ $? -gt 128 ] || echo %s >&3; }; } "
+		                             "| cmp %s - 2>&1; } 3>&1 )",
+		                             read.c_str(), device.c_str(), kReadError, path.c_str()));
 	}
 	else
 	{
@@ -38,15 +55,28 @@ std::vector<eString> burnVerifyLines(bool image, const eString &title, const eSt
 		lines.push_back(line.sprintf("mount %s %s || { %s", device.c_str(), point.c_str(), unreadable.c_str()));
 		lines.push_back(line.sprintf("disc=%s/VIDEO_TS; [ -d $disc ] || disc=%s/video_ts", point.c_str(), point.c_str()));
 		lines.push_back("difference=");
+		// cmp's status 2 on a file the disc has is a read error, not a
+		// difference.
 		lines.push_back(line.sprintf("for f in %s/*; do g=$disc/${f##*/}; [ -e \"$g\" ] || g=$disc/$(echo \"${f##*/}\" | tr A-Z a-z); "
-		                             "difference=$(cmp \"$f\" \"$g\" 2>&1) || break; done",
-		                             files.c_str()));
+		                             "difference=$(cmp \"$f\" \"$g\" 2>&1); case $? in 0) ;; 1) break ;; "
+		                             "*) [ -e \"$g\" ] && { echo \"$difference\"; difference=%s; }; break ;; esac; done",
+		                             files.c_str(), kReadError));
 		lines.push_back(line.sprintf("[ -n \"$difference\" ] || for g in \"$disc\"/*; do n=$(echo \"${g##*/}\" | tr a-z A-Z); "
 		                             "[ -e %s/\"$n\" ] || { difference=\"only on the disc: ${g##*/}\"; break; }; done",
 		                             files.c_str()));
-		lines.push_back("if [ -z \"$difference\" ]; then");
+		// The read-back's mount goes with it, so the disc can be ejected
+		// while the window still shows the result.
+		lines.push_back(line.sprintf("umount %s", point.c_str()));
 	}
-	lines.push_back(line.sprintf("echo Verified: the disc matches %s", name.c_str()));
-	lines.push_back(line.sprintf("else echo The disc does not match %s:; echo \"$difference\"; fi", name.c_str()));
+	// Different bytes are a difference even when the read then failed.
+	lines.push_back("case \"$difference\" in");
+	lines.push_back(line.sprintf("\"\") echo Verified: the disc matches %s ;;", name.c_str()));
+	lines.push_back(line.sprintf("*\" differ: \"*) echo The disc does not match %s:; "
+	                             "echo \"$difference\" | grep -v %s ;;",
+	                             name.c_str(), kReadError));
+	lines.push_back(line.sprintf("*%s*) echo The disc was not verified, because it cannot be read back. ;;",
+	                             kReadError));
+	lines.push_back(line.sprintf("*) echo The disc does not match %s:; echo \"$difference\" ;;", name.c_str()));
+	lines.push_back("esac");
 	return lines;
 }

@@ -30,6 +30,9 @@ JobProgress copyProgress(const eString &folder, uint64_t discBytes)
 	return [folder, discBytes]() {
 		uint64_t copied = treeBytes(folder);
 		eString line;
+		// A disc without an ISO 9660 volume has no size to compare with.
+		if (discBytes == 0)
+			return line.sprintf("Copied %llu bytes\n", (unsigned long long)copied);
 		line.sprintf("Copied %llu of %llu bytes (%d%%)\n", (unsigned long long)copied,
 		             (unsigned long long)discBytes, percentOf(copied, discBytes));
 		return line;
@@ -88,10 +91,13 @@ void movora_View::copy()
 
 	// The disc is measured while the job's mount still holds it.
 	CopyCheck check;
+	check.drive = dvd_dev;
 	check.finished = job.finished;
 	check.status = job.status;
 	check.discMeasured = discMounted();
-	check.discBytes = check.discMeasured ? treeBytes(kMountPoint) : disc.bytes;
+	// What the copy line copies: its `*` passes over the dot-files at the
+	// disc's top (a .DS_Store, say), so they are not counted either.
+	check.discBytes = check.discMeasured ? treeBytes(kMountPoint, TreeTop::SkipHidden) : disc.bytes;
 	releaseMountPoint();
 
 	eString unfinished;

@@ -11,6 +11,13 @@ eString unfinishedCopyText(const eString &folder, const CopyCheck &check)
 	if (check.finished && !failed && !short_)
 		return "";
 
+	// No volume in sector 16 and no mount: nothing to measure against.
+	const bool sizeUnknown = !check.discMeasured && check.discBytes == 0;
+	eString text;
+	if (sizeUnknown && check.finished && check.copiedBytes == 0)
+		return text.sprintf("The drive %s holds no readable disc, so nothing was copied into %s.",
+		                    check.drive.c_str(), folder.c_str());
+
 	eString why;
 	if (!check.finished)
 		why = "The job window was left while the copy ran.";
@@ -22,10 +29,14 @@ eString unfinishedCopyText(const eString &folder, const CopyCheck &check)
 	    check.freeBytes < check.discBytes - check.copiedBytes)
 		why += " The disk is full.";
 
-	eString text;
-	text.sprintf("The copy in %s is unfinished: it holds %s of the disc's %s (%d%%).\n%s\n"
+	eString held;
+	if (sizeUnknown)
+		held.sprintf("it holds %s; the size of the disc is unknown", byteSize(check.copiedBytes).c_str());
+	else
+		held.sprintf("it holds %s of the disc's %s (%d%%)", byteSize(check.copiedBytes).c_str(),
+		             byteSize(check.discBytes).c_str(), percentOf(check.copiedBytes, check.discBytes));
+	text.sprintf("The copy in %s is unfinished: %s.\n%s\n"
 	             "The folder stays: it may be all that can be read from this disc.",
-	             folder.c_str(), byteSize(check.copiedBytes).c_str(), byteSize(check.discBytes).c_str(),
-	             percentOf(check.copiedBytes, check.discBytes), why.c_str());
+	             folder.c_str(), held.c_str(), why.c_str());
 	return text;
 }

@@ -115,10 +115,14 @@ int makeDvdLayout(const eString &folder)
 	int kept = 0;
 	for (const eString &name : entries(folder))
 	{
+		// Only the DVD-Video folders and their files are renamed; any other
+		// folder of the disc (DATA, say) keeps its names as they are.
 		eString wanted = dvdVideoFolderName(name);
 		eString sub = folder + "/" + name;
 		struct stat st;
-		if (wanted != upper(name) || lstat(sub.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+		if (wanted != "VIDEO_TS" && wanted != "AUDIO_TS")
+			continue;
+		if (lstat(sub.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
 			continue;
 		for (const eString &file : entries(sub))
 			if (lstat((sub + "/" + file).c_str(), &st) == 0 && S_ISREG(st.st_mode))

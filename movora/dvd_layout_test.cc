@@ -53,6 +53,8 @@ TEST_F(DvdLayoutTest, ALowerCaseReadOnlyCopyBecomesUpperCaseAndWritable)
 	writeFile(copy + "/video_ts/notes.txt", "notes", 0444);
 	makeDirs(copy + "/audio_ts");
 	writeFile(copy + "/extra/vts_01_1.vob", "not in a DVD folder", 0444);
+	// A folder already in capitals is no DVD-Video folder either.
+	writeFile(copy + "/DATA/vts_01_0.ifo", "data", 0444);
 	symlink("/etc/passwd", (copy + "/video_ts/link").c_str());
 	for (const char *folder : {"/video_ts", "/audio_ts", "/extra", ""})
 		chmod((copy + folder).c_str(), 0555);
@@ -64,6 +66,8 @@ TEST_F(DvdLayoutTest, ALowerCaseReadOnlyCopyBecomesUpperCaseAndWritable)
 	EXPECT_EQ(readFile(copy + "/VIDEO_TS/notes.txt"), "notes");
 	EXPECT_TRUE(exists(copy + "/AUDIO_TS"));
 	EXPECT_EQ(readFile(copy + "/extra/vts_01_1.vob"), "not in a DVD folder");
+	EXPECT_EQ(readFile(copy + "/DATA/vts_01_0.ifo"), "data");
+	EXPECT_FALSE(exists(copy + "/DATA/VTS_01_0.IFO"));
 	EXPECT_FALSE(exists(copy + "/video_ts"));
 	for (const char *path : {"", "/VIDEO_TS", "/AUDIO_TS", "/extra"})
 		EXPECT_EQ(mode(copy + path), 0755) << path;

@@ -7,10 +7,15 @@
 
 #include <estring.h>
 
-void prepareMountPoint()
+void makeMountPoint()
 {
 	if (access(kMountPoint, F_OK) != 0)
 		system((eString("mkdir -p ") + kMountPoint).c_str());
+}
+
+void prepareMountPoint()
+{
+	makeMountPoint();
 	releaseMountPoint();
 }
 

@@ -5,6 +5,9 @@
 // copy job, the burn's read-back and the media tools menu).
 constexpr const char *kMountPoint = "/var/mnt/dvd";
 
+// Makes the mount point when it is missing.
+void makeMountPoint();
+
 // Makes the mount point when it is missing and unmounts whatever an
 // earlier job left on it, so a job's own mount lands on an empty folder.
 void prepareMountPoint();

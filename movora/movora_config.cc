@@ -83,6 +83,7 @@ movora_Config::movora_Config()
 	}
 	if (stored)
 		speedlist->setCurrent(stored);
+	CONNECT(speedlist->selchanged, SigC::slot(*this, &movora_Config::speedRowChanged));
 
 	lb_moviepath = makeLabel(this, _("Enter path 2 iso files and dvd dirs:"), ePoint(20, 260), eSize(410, 25));
 	tf_moviepath = makeField(this, moviepath, _("Directory where iso files and dvds are stored"), ePoint(20, 290));
@@ -105,12 +106,18 @@ movora_Config::~movora_Config()
 {
 }
 
+void movora_Config::speedRowChanged(eListBoxEntryText *)
+{
+	speedChosen = true;
+}
+
 void movora_Config::saveChanges()
 {
 	bin_path = tf_binpath->getText();
 	vply_path = tf_vplypath->getText();
 	dvd_dev = tf_device->getText();
-	if (eListBoxEntryText *row = speedlist->getCurrent())
+	eListBoxEntryText *row = speedlist->getCurrent();
+	if (row && (speedChosen || speed == static_cast<const SpeedRow *>(row->getKey())->value))
 		speed = static_cast<const SpeedRow *>(row->getKey())->value;
 	moviepath = tf_moviepath->getText();
 

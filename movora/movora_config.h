@@ -25,6 +25,9 @@ class movora_Config : public eWindow
 	eLabel *lb_speed;
 	eLabel *lb_moviepath;
 	eListBox<eListBoxEntryText> *speedlist;
+	// Whether the viewer moved the speed list; until then a stored speed
+	// that is none of its rows (typed into the store) is kept on saving.
+	bool speedChosen = false;
 
 public:
 	movora_Config();
@@ -33,6 +36,9 @@ public:
 	void saveChanges();
 	void closeME();
 	void showExtras();
+
+private:
+	void speedRowChanged(eListBoxEntryText *row);
 };
 
 #endif

@@ -3,7 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-uint64_t treeBytes(const eString &path)
+uint64_t treeBytes(const eString &path, TreeTop top)
 {
 	struct stat st;
 	if (lstat(path.c_str(), &st) != 0)
@@ -19,8 +19,9 @@ uint64_t treeBytes(const eString &path)
 		while (dirent *entry = readdir(dir))
 		{
 			eString name = entry->d_name;
-			if (name != "." && name != "..")
-				total += treeBytes(path + "/" + name);
+			if (name == "." || name == ".." || (top == TreeTop::SkipHidden && name[0] == '.'))
+				continue;
+			total += treeBytes(path + "/" + name);
 		}
 		closedir(dir);
 	}

@@ -179,6 +179,7 @@ public:
 		}
 		callerFolder = placeOf(".");
 		callerFolder.name.clear();
+		callerRoot = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
 		return openTheLog();
 	}
 
@@ -234,11 +235,18 @@ public:
 					fprintf(stderr, "stbhost: cannot write %s: %s\n", options.snapshot.c_str(), why.c_str());
 			}
 		};
-		// Relative names are the caller's; absolute ones are the box's.
+		// Every name is the caller's, as --snapshot's is: the box's own
+		// /tmp vanishes with the run, and the picture with it.
 		script.onSnapshot = [this](const std::string &file, std::string *why) {
 			Place place;
-			place.dir = file[0] == '/' ? AT_FDCWD : callerFolder.dir;
-			place.name = file;
+			size_t start = file.find_first_not_of('/');
+			place.dir = start == 0 ? callerFolder.dir : callerRoot;
+			place.name = start == std::string::npos ? "" : file.substr(start);
+			if (place.name.empty())
+			{
+				*why = "it names no file";
+				return false;
+			}
 			return savePicture(place, why);
 		};
 		return true;
@@ -307,6 +315,7 @@ private:
 	FILE *screens = stdout;
 	Place picture;
 	Place callerFolder;
+	int callerRoot = -1;
 	std::string logFile;
 	KeyScript script;
 	bool pictureTaken = false;

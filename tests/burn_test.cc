@@ -1,10 +1,13 @@
 // Burning the selected title with growisofs.
 
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 
 #include "harness.h"
+#include "plugin.h"
 #include "settings.h"
 #include "space_replace.h"
 
@@ -221,6 +224,57 @@ TEST_F(BurnTest, ProgressLinesReachTheConsoleAsTheyCome)
 	EXPECT_EQ(run.screens[2].find("60.0% done"), std::string::npos) << run.screens[2];
 	EXPECT_EQ(run.screens[2].find("Application finished!"), std::string::npos) << run.screens[2];
 	EXPECT_NE(run.screens[3].find("60.0% done"), std::string::npos) << run.screens[3];
+}
+
+} // namespace
+
+namespace
+{
+
+bool mountedOnDvd()
+{
+	std::ifstream mounts("/proc/mounts");
+	std::string line;
+	while (std::getline(mounts, line))
+		if (line.find(" /var/mnt/dvd ") != std::string::npos)
+			return true;
+	return false;
+}
+
+// A folder's read-back unmounts the disc as it ends, so the disc can be
+// ejected while the window still shows the result; an image burn leaves
+// alone a mount the viewer made (growisofs unmounts the disc it writes).
+TEST_F(BurnTest, TheReadBackUnmountsAndAViewersMountStays)
+{
+	if (access("/usr/bin/genisoimage", X_OK) != 0)
+		GTEST_SKIP() << "genisoimage is missing";
+	installTools();
+	ASSERT_EQ(system("mkdir -p /hdd/dvd && cp -r " SOURCE_DIR "/fixtures/tiny_dvd /hdd/dvd/MOVIE"), 0);
+	// The disc already holds what the recording growisofs pretends to burn.
+	ASSERT_EQ(system("genisoimage -quiet -dvd-video -o /dev/cdroms/cdrom0 /hdd/dvd/MOVIE"), 0);
+	bool mountedAtEnd = true;
+	std::string screen;
+	std::vector<std::string> errors = runKeyScript(
+		{"DOWN", "YELLOW", "wait \"Application finished!\" 20", "EXIT", "EXIT"}, [] { plugin_exec(nullptr); },
+		[&](const std::string &step, const std::string &text) {
+			if (step.rfind("wait \"Application finished!\"", 0) == 0)
+				mountedAtEnd = mountedOnDvd(), screen = text;
+		});
+	EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
+	EXPECT_NE(screen.find("Verified: the disc matches MOVIE"), std::string::npos) << screen;
+	EXPECT_FALSE(mountedAtEnd);
+
+	// The viewer's mount on the mount point, then an image burn.
+	system("rm -rf /hdd/dvd/MOVIE");
+	makeIsoImage("/hdd/dvd/FILM.ISO", "FILM");
+	makeDirs("/var/mnt/dvd");
+	ASSERT_EQ(mount("none", "/var/mnt/dvd", "tmpfs", 0, 0), 0);
+	writeFile("/var/mnt/dvd/viewers", "");
+	RunResult run = burnFirstTitle();
+	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+	EXPECT_GE(journalIndex("growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0=/hdd/dvd/FILM.ISO"), 0);
+	EXPECT_TRUE(exists("/var/mnt/dvd/viewers"));
+	umount2("/var/mnt/dvd", MNT_DETACH);
 }
 
 } // namespace

@@ -208,6 +208,34 @@ INSTANTIATE_TEST_SUITE_P(Rows, ConfigSpeedTest, ::testing::Values(
 	SpeedCase{{"RIGHT", "RIGHT"}, "2"},                                     // " 2x"
 	SpeedCase{{"RIGHT", "RIGHT", "RIGHT", "RIGHT", "RIGHT"}, "1"}));        // stops at " 1x"
 
+// A stored speed that is none of the rows (an older box's "6", or one
+// typed into the store) survives a save for another change; choosing a row
+// replaces it.
+TEST_F(ConfigTest, AnUnknownStoredSpeedIsKeptUnlessARowIsChosen)
+{
+	struct Case { const char *stored; std::vector<std::string> moves; const char *saved; };
+	const std::vector<Case> cases = {
+		{"6", {}, "6"},
+		{"16x", {}, "16x"},
+		{"6", {"RIGHT"}, "12"},
+		{"6", {"RIGHT", "LEFT"}, "0"},
+		{"4", {}, "4"},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(std::string(c.stored) + " after " + ::testing::PrintToString(c.moves));
+		storeText("/movora/settings/speed", c.stored);
+		std::vector<std::string> keys = {"DOWN", "DOWN", "DOWN"};
+		keys.insert(keys.end(), c.moves.begin(), c.moves.end());
+		keys.insert(keys.end(), {"RED", "wait \"Movora 0.51\"", "EXIT"});
+		const int from = (int)journal().size();
+		RunResult r = runConfig(keys);
+		EXPECT_FALSE(r.scriptFailed);
+		EXPECT_GE(journalIndex(std::string("store set /movora/settings/speed=") + c.saved, from), 0);
+		EXPECT_EQ(speed, c.saved);
+	}
+}
+
 TEST_F(ConfigTest, ExitSavesNothing)
 {
 	RunResult r = runConfig({"OK", "text \"xyz\"", "OK", "EXIT", "wait \"Movora 0.51\"", "EXIT"});

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include <econsole.h>
 
@@ -154,6 +155,53 @@ TEST_F(CopyCheckTest, LeavingASlowCopyTellsHowMuchOfTheDiscTheFolderHolds)
 	          "The folder stays: it may be all that can be read from this disc.\" flags=0x81");
 	EXPECT_EQ(readFile(kCopy + "/partial.vob").size(), 100000u);
 	EXPECT_EQ(run.screenWith("Application finished!"), "");
+}
+
+// `cp -a /var/mnt/dvd/*` passes over a dot-file at the disc's top; the
+// check compares with what the copy line copies, so a whole copy of such a
+// disc is no unfinished one.
+TEST_F(CopyCheckTest, ADotFileAtTheDiscsTopRaisesNoFalseAlarm)
+{
+	system("rm -rf /tmp/disc && cp -r " SOURCE_DIR "/fixtures/tiny_dvd /tmp/disc");
+	writeFile("/tmp/disc/.DS_Store", std::string(6148, 'x'));
+	writeFile("/tmp/disc/VIDEO_TS/.hidden", "inside a folder, cp copies it");
+	ASSERT_EQ(system(("genisoimage -quiet -R -V TINY -o " + std::string(kDrive) + " /tmp/disc").c_str()), 0);
+	RunResult run = runMovora({"GREEN", "wait \"Application finished!\" 30", "EXIT", "wait \"Movie List of\"", "EXIT"});
+	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+	EXPECT_EQ(journalIndex("is unfinished"), -1);
+	EXPECT_TRUE(exists(kCopy + "/VIDEO_TS/VTS_01_1.VOB"));
+	EXPECT_TRUE(exists(kCopy + "/VIDEO_TS/.hidden"));
+	EXPECT_FALSE(exists(kCopy + "/.DS_Store"));
+}
+
+// Without a readable disc the notice says so, and no text speaks of a disc
+// of 0 bytes: neither the progress (the mount stalls, so it shows) nor the
+// notice. The folder is made and stays, as for any copy.
+TEST_F(CopyCheckTest, ADriveWithoutAReadableDiscIsToldPlainly)
+{
+	struct Case { const char *name; std::function<void()> drive; };
+	const std::vector<Case> cases = {
+		{"empty tray", [] { writeFile(kDrive, ""); }},
+		{"no ISO 9660 volume", [] { writeFile(kDrive, std::string(1 << 20, '\0')); }},
+	};
+	wrap("mount", "echo stalling; sleep 6\nPATH=${PATH#/tmp/wrapbin:}\nexec mount \"$@\"\n");
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		system("rm -rf /hdd/dvd/*");
+		c.drive();
+		const int from = (int)journal().size();
+		RunResult run = runMovora({"GREEN", "wait \"Copied 0 bytes\" 15", "wait \"Application finished!\" 30", "EXIT",
+		                           "wait \"holds no readable disc\" 10", "OK", "wait \"Movie List of\"", "EXIT"});
+		EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+		EXPECT_GE(journalIndex("messagebox \"Copy DVD\" \"The drive /dev/cdroms/cdrom0 holds no readable disc, so "
+		                       "nothing was copied into /hdd/dvd/New_Folder.\" flags=0x81", from),
+		          from);
+		for (const std::string &screen : run.screens)
+			EXPECT_EQ(screen.find("of 0 bytes"), std::string::npos) << screen;
+		EXPECT_EQ(journalIndex("0 bytes (0%)", from), -1);
+		EXPECT_TRUE(exists("/hdd/dvd/New_Folder"));
+	}
 }
 
 // The job window says itself that the copy could not start; no second

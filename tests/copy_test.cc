@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -212,7 +213,7 @@ TEST_F(CopyTest, ADiscWithoutLabelGoesToNewFolderAndItsNumbers)
 			keys.insert(keys.end(), {"GREEN", "wait \"Application finished!\" 30", "EXIT"});
 			// Nothing could be copied from a drive that cannot be read.
 			if (!c.readable)
-				keys.insert(keys.end(), {"wait \"is unfinished\" 10", "OK"});
+				keys.insert(keys.end(), {"wait \"holds no readable disc\" 10", "OK"});
 		}
 		keys.push_back("EXIT");
 		RunResult run = runMovora(keys);
@@ -284,6 +285,51 @@ TEST_F(CopyTest, SettingsWithBlanksReachTheCommandsAsOneWord)
 	EXPECT_TRUE(holdsTheDisc("/hdd/my dvd/MYMOVIE"));
 	EXPECT_EQ(folderEntries("/hdd"), std::set<std::string>({"my dvd"}));
 	EXPECT_NE(run.screenWith("Please wait while /dev/cdroms/my drive is"), "");
+}
+
+} // namespace
+
+namespace
+{
+
+// The processes whose parent is this one and that have ended unreaped.
+int zombieChildren()
+{
+	int zombies = 0;
+	if (DIR *proc = opendir("/proc"))
+	{
+		while (dirent *entry = readdir(proc))
+		{
+			std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+			std::string line;
+			if (!std::getline(stat, line) || line.rfind(')') == std::string::npos)
+				continue;
+			char state = 0;
+			int parent = 0;
+			if (sscanf(line.c_str() + line.rfind(')') + 1, " %c %d", &state, &parent) == 2 && state == 'Z' &&
+			    parent == getpid())
+				++zombies;
+		}
+		closedir(proc);
+	}
+	return zombies;
+}
+
+// Without the kernel's iso9660 each copy mounts the disc with fuseiso,
+// which goes into the background and is adopted by the host; the host
+// reaps it once the disc is unmounted, so its zombies do not pile up.
+TEST_F(CopyTest, TheMountsHelpersAreReapedAfterEachCopy)
+{
+	insertDisc("MY MOVIE");
+	std::vector<std::string> keys;
+	for (int i = 0; i < 3; ++i)
+		keys.insert(keys.end(), {"GREEN", "wait \"Application finished!\" 30", "EXIT", "wait \"Movie List of\""});
+	keys.push_back("EXIT");
+	RunResult run = runMovora(keys);
+	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+	EXPECT_TRUE(holdsTheDisc("/hdd/dvd/MYMOVIE_2"));
+	// The last one may end after the host's loop did.
+	EXPECT_LE(zombieChildren(), 1);
 }
 
 } // namespace

@@ -45,7 +45,7 @@ TEST_F(DriveFaultTest, AnUnreadableDriveLosesNothing)
 		EXPECT_EQ(readDiscLabel(kDrive), "");
 		writeFile(kJournalPath, "");
 
-		RunResult r = runMovora({"GREEN", "wait \"Application finished!\" 20", "EXIT", "wait \"is unfinished\"", "OK",
+		RunResult r = runMovora({"GREEN", "wait \"Application finished!\" 20", "EXIT", "wait \"holds no readable disc\"", "OK",
 		                         "wait \"Movie List of\"",
 		                         // Rows: the drive, MOVIE (the empty New_Folder is no title).
 		                         "DOWN", "YELLOW", "wait \"Application finished!\"", "EXIT", "wait \"Movie List of\"",
@@ -59,7 +59,7 @@ TEST_F(DriveFaultTest, AnUnreadableDriveLosesNothing)
 		EXPECT_TRUE(exists("/hdd/dvd/New_Folder"));
 		EXPECT_GE(journalIndex("debug [Movora] creating folder for  -- New_Folder!!"), 0);
 		EXPECT_NE(r.screenWith("mount:"), "");
-		EXPECT_GE(journalIndex("messagebox \"Copy DVD\" \"The copy in /hdd/dvd/New_Folder is unfinished"), 0);
+		EXPECT_GE(journalIndex("messagebox \"Copy DVD\" \"The drive /dev/cdroms/cdrom0 holds no readable disc, so nothing was copied into /hdd/dvd/New_Folder."), 0);
 		EXPECT_GE(journalIndex("growisofs -use-the-force-luke=tty|-Z|/dev/cdroms/cdrom0|-dvd-video|-udf|-V|MOVIE|/hdd/dvd/MOVIE"),
 		          0);
 		EXPECT_GE(journalIndex("dvd+rw-mediainfo /dev/cdroms/cdrom0"), 0);

@@ -156,6 +156,9 @@ TEST_F(PictureTest, KeyScriptSnapshotsAndTheOptionWrite720x576Pngs)
 	// --snapshot names a file of the caller's world.
 	EXPECT_EQ(pngSize(readFile("/tmp/last.png")), std::make_pair(720u, 576u));
 	EXPECT_FALSE(exists("/tmp/last.png.tmp"));
+	// So does a key script's absolute name, rather than the box's /tmp
+	// that vanishes with the run.
+	EXPECT_EQ(pngSize(readFile("/tmp/menu.png")), std::make_pair(720u, 576u));
 #endif
 }
 

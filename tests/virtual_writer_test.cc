@@ -59,6 +59,21 @@ protected:
 		return "growisofs -use-the-force-luke=tty -Z " + std::string(kDrive) + "=/tmp/title.iso";
 	}
 
+	// A 5,368,709,120-byte image, sparse, so it costs no disk.
+	static std::string tooBigImage()
+	{
+		outputOf("truncate -s 5368709120 /tmp/big.iso");
+		return "growisofs -use-the-force-luke=tty -Z " + std::string(kDrive) + "=/tmp/big.iso";
+	}
+	// A folder of three sparse 1.9 GB files.
+	static std::string tooBigFolder()
+	{
+		makeDvdFolder("/tmp/BIG");
+		for (const char *vob : {"VTS_01_1.VOB", "VTS_01_2.VOB", "VTS_01_3.VOB"})
+			outputOf(std::string("truncate -s 1900000000 /tmp/BIG/VIDEO_TS/") + vob);
+		return "growisofs -use-the-force-luke=tty -Z " + std::string(kDrive) + " -udf -V BIG /tmp/BIG";
+	}
+
 	static bool hasVolume(const std::string &image) { return readFile(image).compare(32769, 5, "CD001") == 0; }
 };
 }
@@ -140,6 +155,10 @@ TEST_F(VirtualWriter, RefusedOperationsLeaveTheDiscUntouched)
 		{"DVD-R", "appendable", burn("NEW"), "-Z needs a blank disc"},
 		{"DVD-ROM", "complete", "dvd+rw-format -force " + std::string(kDrive), "not DVD±RW"},
 		{"DVD-R", "complete", "dvd+rw-format -force " + std::string(kDrive), "not DVD±RW"},
+		// More than the medium holds (2295104 blocks of 2048 bytes,
+		// 4,700,372,992 bytes), an image or a folder.
+		{"DVD+RW", "complete", tooBigImage(), "/dev/cdroms/cdrom0: 2295104 blocks are free, 2621440 to be written!"},
+		{"DVD-RW", "complete", tooBigFolder(), "/dev/cdroms/cdrom0: 2298496 blocks are free, 278"},
 	};
 	for (const Case &c : cases)
 	{

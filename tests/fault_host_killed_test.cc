@@ -1,0 +1,122 @@
+// The host killed in the middle of a job: the box is the host's, so
+// nothing that ran in it lives on (a burn's growisofs, the player).
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "econfig.h"
+#include "harness.h"
+
+namespace
+{
+const std::string kBox = "/tmp/killed-box";
+
+// The processes whose command line holds `marker`.
+int processesWith(const std::string &marker)
+{
+	int found = 0;
+	if (DIR *proc = opendir("/proc"))
+	{
+		while (dirent *entry = readdir(proc))
+		{
+			std::ifstream in(std::string("/proc/") + entry->d_name + "/cmdline", std::ios::binary);
+			std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+			if (line.find(marker) != std::string::npos)
+				++found;
+		}
+		closedir(proc);
+	}
+	return found;
+}
+
+void sleepMs(int ms)
+{
+	struct timespec ts = {ms / 1000, (ms % 1000) * 1000000L};
+	nanosleep(&ts, 0);
+}
+
+class HostKilled : public BoxTest
+{
+protected:
+	// The host program on the box kBox with the key script; its pid.
+	pid_t startHost(const std::vector<std::string> &keys)
+	{
+		std::string script;
+		for (const std::string &k : keys)
+			script += k + "\n";
+		writeFile("/tmp/keys", script);
+		pid_t pid = fork();
+		if (pid == 0)
+		{
+			int null = open("/dev/null", O_RDWR);
+			int log = open("/tmp/host.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+			dup2(null, 0);
+			dup2(log, 2);
+			execl(STBHOST_PROGRAM, "stbhost", "--box", kBox.c_str(), "--keys", "/tmp/keys", "--screens",
+			      "/tmp/screens", (char *)0);
+			_exit(127);
+		}
+		return pid;
+	}
+};
+
+TEST_F(HostKilled, NothingOfTheBoxOutlivesAKilledHost)
+{
+	struct Case
+	{
+		const char *name;
+		std::vector<std::string> keys;  // in movora, from its list: the drive, FILM.ISO
+		std::string marker;
+	};
+	// Each stand-in says it has started, then runs on for a long while.
+	const std::vector<Case> cases = {
+		{"a burn's growisofs", {"DOWN", "YELLOW"}, "4241"},
+		{"the player", {"DOWN", "OK"}, "4243"},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		system(("rm -rf " + kBox).c_str());
+		makeIsoImage(kBox + "/hdd/dvd/FILM.ISO", "FILM");
+		writeFile(kBox + "/cdroms/cdrom0", "");
+		const std::string tools = kBox + "/hdd/tools";
+		writeFile(tools + "/mkisofs", "#!/bin/sh\nexit 0\n", 0755);
+		writeFile(tools + "/growisofs", "#!/bin/sh\ntouch /hdd/started\nexec sleep 4241\n", 0755);
+		writeFile(tools + "/vobplay", "#!/bin/sh\ntouch /hdd/started\nexec sleep 4243\n", 0755);
+		std::map<eString, eString> texts = {{"/movora/bin/burnpath", "/hdd/tools"},
+		                                    {"/movora/bin/vobplaypath", "/hdd/tools"}};
+		writeFile(kBox + "/var/etc/stbhost.conf", eConfig::serialize(texts, {}));
+
+		std::vector<std::string> keys = {"wait \"Plugins\" 20", "OK", "wait \"Movie List of\" 20"};
+		keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+		keys.push_back("sleep 120");
+		pid_t host = startHost(keys);
+		ASSERT_GT(host, 0);
+		for (int i = 0; i < 600 && !exists(kBox + "/hdd/started"); ++i)
+			sleepMs(50);
+		ASSERT_TRUE(exists(kBox + "/hdd/started")) << readFile("/tmp/host.log") << readFile("/tmp/screens");
+		sleepMs(200);
+		EXPECT_EQ(processesWith(std::string("sleep\0", 6) + c.marker), 1);
+
+		kill(host, SIGKILL);
+		int status = 0;
+		waitpid(host, &status, 0);
+		EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+		int left = 1;
+		for (int i = 0; i < 100 && (left = processesWith(std::string("sleep\0", 6) + c.marker)) > 0; ++i)
+			sleepMs(50);
+		EXPECT_EQ(left, 0) << "a process of the box outlived the host";
+		EXPECT_EQ(processesWith(kBox), 0) << "a process of the box outlived the host";
+	}
+}
+
+} // namespace
