@@ -12,6 +12,7 @@
 
 #include <httplib.h>
 
+#include "edebug.h"
 #include "keyscript.h"
 #include "browser_keys.h"
 
@@ -22,10 +23,10 @@ const int maxStreams = 4;       // live pictures: one thread each
 const int serverThreads = 16;   // the streams plus the browsers' connections
 const auto idleComment = std::chrono::seconds(15);
 
-// Server threads log here, not through eDebug, which belongs to the GUI thread.
+// Server threads log through the host's one log, which any thread may use.
 void webLog(const std::string &line)
 {
-	fprintf(stderr, "[stbhost] [web] %s\n", line.c_str());
+	eDebug("[web] %s", line.c_str());
 }
 
 // In constant time, so the answer's timing tells nothing of the token.
