@@ -2,7 +2,7 @@
 
 #include "hostapp.h"
 #include "player_handover.h"
-#include "snapshot.h"
+#include "screen_picture.h"
 
 bool currentPicture(std::vector<uint32_t> &pixels, std::string *error, const Screen *gui)
 {

@@ -8,7 +8,7 @@
 
 #include "screen.h"
 
-// What the TV shows now, as a 720x576 picture (see snapshot.h): the
+// What the TV shows now, as a 720x576 picture (see picture_png.h): the
 // player's frame buffer while it is handed over, else the GUI's screen.
 // The one place that decides between the two, for every picture the
 // front-ends write or show (--snapshot, the key script's snapshot step,

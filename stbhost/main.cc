@@ -28,7 +28,7 @@
 #include "startup_libraries.h"
 #ifdef STBHOST_PICTURES
 #include "current_picture.h"
-#include "snapshot.h"
+#include "picture_png.h"
 #endif
 #ifdef STBHOST_TERMINAL
 #include "terminal_frontend.h"
