@@ -1,12 +1,14 @@
 # make run   - builds everything and starts the host with the plug-ins
 # make test  - builds everything and runs the whole test suite, then the
 #              suite again with AddressSanitizer and UndefinedBehaviorSanitizer,
-#              the bounded fuzz runs and a scripted session under valgrind
+#              and again with ThreadSanitizer, the bounded fuzz runs and a
+#              scripted session under valgrind
 # make test-ppc - cross-builds everything for the receiver (32-bit big-endian
 #              PowerPC) and runs the whole suite under qemu's user-mode emulation
 BUILD ?= build
 JOBS ?= $(shell nproc)
 ASAN_BUILD ?= $(BUILD)-asan
+TSAN_BUILD ?= $(BUILD)-tsan
 FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 20
 PPC_BUILD ?= $(BUILD)-ppc
@@ -17,6 +19,11 @@ SAN_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:log_path=$(SAN_LOGS)/asan 
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:log_path=$(SAN_LOGS)/ubsan \
 	LSAN_OPTIONS=log_path=$(SAN_LOGS)/lsan:suppressions=$(CURDIR)/scripts/lsan_system.supp:print_suppressions=0 \
 	STBHOST_BOX_WRITABLE=$(SAN_LOGS)
+# The same for ThreadSanitizer: a race or a lock-order inversion anywhere,
+# the host program and the player included, fails the run.
+TSAN_LOGS = $(abspath $(TSAN_BUILD))/sanitizer-reports
+TSAN_ENV = TSAN_OPTIONS=log_path=$(TSAN_LOGS)/tsan:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan_system.supp:print_suppressions=0 \
+	STBHOST_BOX_WRITABLE=$(TSAN_LOGS)
 
 .PHONY: all deps build run demo-box test test-ppc bench clean
 
@@ -47,6 +54,11 @@ test: build
 	rm -rf $(SAN_LOGS) && mkdir -p $(SAN_LOGS)
 	cd $(ASAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
 	@if [ -n "$$(ls -A $(SAN_LOGS))" ]; then cat $(SAN_LOGS)/*; echo "sanitizer reports in $(SAN_LOGS)"; exit 1; fi
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTSAN=ON
+	cmake --build $(TSAN_BUILD) -j $(JOBS)
+	rm -rf $(TSAN_LOGS) && mkdir -p $(TSAN_LOGS)
+	cd $(TSAN_BUILD) && $(TSAN_ENV) ctest --output-on-failure -j $(JOBS)
+	@if [ -n "$$(ls -A $(TSAN_LOGS))" ]; then cat $(TSAN_LOGS)/*; echo "ThreadSanitizer reports in $(TSAN_LOGS)"; exit 1; fi
 	sh scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
 	sh scripts/valgrind_session.sh $(BUILD)
 
@@ -65,4 +77,4 @@ bench: build
 	else echo "bench/web_latency.js skipped: chromium or node_modules missing (make deps)"; fi
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(PPC_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(PPC_BUILD)

@@ -8,7 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include "screen.h"
-#include "snapshot.h"
+#include "picture_png.h"
+#include "screen_picture.h"
 
 namespace
 {

@@ -3,7 +3,9 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <mutex>
 #include <string>
 
 #include "journal.h"
@@ -11,12 +13,31 @@
 
 namespace
 {
+// Any thread may log (the GUI thread, the player's hand-over thread, the
+// front-ends' threads); the buffer is taken under this lock. It is never
+// held while the journal's own lock is taken.
+std::mutex &bufferLock()
+{
+	static std::mutex m;
+	return m;
+}
+
 std::string &pending()
 {
 	static std::string buffer;
 	static bool registered = atexit(eDebugFlush) == 0;
 	(void)registered;
 	return buffer;
+}
+
+void flushLocked()
+{
+	std::string &out = pending();
+	if (out.empty())
+		return;
+	fwrite(out.data(), 1, out.size(), stderr);
+	fflush(stderr);
+	out.clear();
 }
 
 // One log line: to stderr and to the journal, without its trailing newlines.
@@ -32,26 +53,28 @@ void logLine(const char *kind, const char *fmt, va_list ap)
 	// Labels, file names and fields go into log lines: no escape sequence
 	// of theirs may reach the terminal that shows the log.
 	line = visibleText(line);
-	std::string &out = pending();
-	out += "[stbhost] ";
-	if (*kind == 'f')
-		out += "FATAL: ";
-	out += line;
-	out += '\n';
-	if (out.size() >= 16384 || *kind == 'f')
-		eDebugFlush();
+	{
+		std::lock_guard<std::mutex> lock(bufferLock());
+		std::string &out = pending();
+		out += "[stbhost] ";
+		if (*kind == 'f')
+			out += "FATAL: ";
+		out += line;
+		out += '\n';
+		// Only the GUI thread (the main one) flushes after each loop round;
+		// a line of another thread goes out at once, as the GUI thread may
+		// be waiting in a player's system() meanwhile.
+		if (out.size() >= 16384 || *kind == 'f' || gettid() != getpid())
+			flushLocked();
+	}
 	Journal::add(std::string(kind) + " " + line);
 }
 }
 
 void eDebugFlush()
 {
-	std::string &out = pending();
-	if (out.empty())
-		return;
-	fwrite(out.data(), 1, out.size(), stderr);
-	fflush(stderr);
-	out.clear();
+	std::lock_guard<std::mutex> lock(bufferLock());
+	flushLocked();
 }
 
 void eDebug(const char *fmt, ...)

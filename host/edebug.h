@@ -10,10 +10,11 @@ void eDebug(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // that carries on after it keeps working.
 void eFatal(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// Host side: writes the buffered log lines to stderr. The log is buffered
-// so that a burst of lines (a folder scan) costs one write, and flushed
-// after every loop round, before a device is handed to another program,
-// on a fatal line and at exit.
+// Host side: writes the buffered log lines to stderr. The GUI thread's
+// lines are buffered so that a burst of lines (a folder scan) costs one
+// write, and flushed after every loop round, before a device is handed to
+// another program, on a fatal line and at exit; every other thread's line
+// goes out at once. Any thread may log.
 void eDebugFlush();
 
 #endif

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ewidget.h"
@@ -72,6 +73,10 @@ public:
 	// how soon the script has work (KeyScript::delayMs), -1 for none.
 	int nextWakeMs() const;
 
+	// Whether the caller is the GUI thread (the one that loaded the host
+	// library): only it may touch a window, a widget or the screen.
+	bool onGuiThread() const { return std::this_thread::get_id() == guiThread_; }
+
 	// KeyScriptTarget: whether a window is shown; closes and hides the top one.
 	bool anyWindowShown() const override { return !shown_.empty(); }
 	void closeTopWindow() override;
@@ -83,6 +88,7 @@ private:
 	KeyScript *script_ = 0;
 	PlayerScriptTarget playerTarget_;
 	bool dirty_ = true;
+	const std::thread::id guiThread_ = std::this_thread::get_id();
 };
 
 #endif

@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <fstream>
+#include <mutex>
 
 namespace
 {
@@ -20,10 +21,20 @@ std::deque<std::string> &memory()
 	static std::deque<std::string> lines;
 	return lines;
 }
+
+// Every thread journals: the GUI thread, the player's hand-over thread
+// (its key script's steps), the front-ends' threads. The file is written
+// under the same lock, so its order is the memory's.
+std::mutex &guard()
+{
+	static std::mutex m;
+	return m;
+}
 }
 
 void Journal::add(const std::string &line)
 {
+	std::lock_guard<std::mutex> lock(guard());
 	memory().push_back(line);
 	if (memory().size() > kMemoryLines)
 		memory().pop_front();
@@ -57,6 +68,7 @@ void Journal::addf(const char *fmt, ...)
 
 std::vector<std::string> Journal::lines()
 {
+	std::lock_guard<std::mutex> lock(guard());
 	return std::vector<std::string>(memory().begin(), memory().end());
 }
 
@@ -75,5 +87,6 @@ std::vector<std::string> Journal::fileLines()
 
 void Journal::clear()
 {
+	std::lock_guard<std::mutex> lock(guard());
 	memory().clear();
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "utf8.h"
+
 namespace
 {
 
@@ -9,16 +11,7 @@ namespace
 // counts as one byte so that any input lays out.
 size_t charLength(const std::string &s, size_t i)
 {
-	unsigned char c = s[i];
-	size_t n = c < 0x80 ? 1 : c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-	if (n > 1 && c >= 0xF8)
-		n = 1;
-	if (i + n > s.size())
-		return 1;
-	for (size_t k = 1; k < n; ++k)
-		if (((unsigned char)s[i + k] & 0xC0) != 0x80)
-			return 1;
-	return n;
+	return decodeUtf8(s, i).length;
 }
 
 int floorDiv(int a, int b)

@@ -22,7 +22,8 @@ public:
 
 	explicit Shelf(const std::string &drive);
 
-	// Whether the drive is the virtual writer (not a real drive's node).
+	// Whether the drive is the virtual writer: a name in /dev/cdroms that
+	// is not a block device, as the box's disc tools decide.
 	bool isVirtual() const;
 	// The discs on the shelf, by name.
 	std::vector<Disc> discs() const;

@@ -75,3 +75,58 @@ TEST_F(ShelfTest, ABlockDeviceIsNotTheVirtualWriter)
 		GTEST_SKIP() << "no block device in the box";
 	EXPECT_FALSE(Shelf("/dev/loop0").isVirtual());
 }
+
+// The host (Shelf) and the box's disc tools (boxbin/disc.sh) read the same
+// shelf: for each tray they agree on whether the drive is the virtual
+// writer, which disc is in the tray and its kind.
+TEST_F(ShelfTest, TheHostAndTheDiscToolsReadTheTrayAlike)
+{
+	struct Case
+	{
+		const char *what;
+		const char *drive;
+		const char *trayLink;  // "" : the drive is made by `make` below
+		const char *disc;      // the disc the tray holds, "" for none
+		const char *kind;
+		bool isVirtual;
+	} cases[] = {
+		{"a blank DVD-R with its record", kDrive, "shelf/blank-dvd-r.iso", "blank-dvd-r", "DVD-R", true},
+		{"an image without a record", kDrive, "shelf/demo-disc.iso", "demo-disc", "DVD-ROM", true},
+		{"the empty tray", kDrive, "no-disc", "", "", true},
+		{"no tray link at all", kDrive, "", "", "", true},
+		{"a plain file outside the drives' folder", "/hdd/drive.iso", "", "", "", false},
+	};
+	writeFile("/hdd/drive.iso", "not a drive");
+	mkdir("/dev/cdroms/no-disc", 0755);
+	for (const Case &c : cases)
+	{
+		unlink(kDrive);
+		if (*c.trayLink)
+			ASSERT_EQ(symlink(c.trayLink, kDrive), 0) << c.what;
+		const std::string disc = std::string(". " SOURCE_DIR "/boxbin/disc.sh; d='") + c.drive + "'; ";
+		Shelf s(c.drive);
+		EXPECT_EQ(s.isVirtual(), c.isVirtual) << c.what;
+		EXPECT_EQ(outputOf(disc + "is_virtual \"$d\" && echo virtual || echo real"), c.isVirtual ? "virtual\n" : "real\n")
+			<< c.what;
+		if (!c.isVirtual)
+			continue;
+		EXPECT_EQ(s.inTray(), c.disc) << c.what;
+		std::string image = outputOf(disc + "disc_image \"$d\"");
+		EXPECT_EQ(image, *c.disc ? "/dev/cdroms/shelf/" + std::string(c.disc) + ".iso\n" : "") << c.what;
+		if (!*c.disc)
+			continue;
+		std::string hostKind;
+		for (const Shelf::Disc &d : s.discs())
+			if (d.name == c.disc)
+				hostKind = d.kind;
+		EXPECT_EQ(hostKind, c.kind) << c.what;
+		EXPECT_EQ(outputOf(disc + "disc_kind \"$d\""), std::string(c.kind) + "\n") << c.what;
+	}
+	// A block device is a real drive to both.
+	if (exists("/dev/loop0"))
+	{
+		EXPECT_FALSE(Shelf("/dev/loop0").isVirtual());
+		EXPECT_EQ(outputOf(std::string(". " SOURCE_DIR "/boxbin/disc.sh; is_virtual /dev/loop0 && echo virtual || echo real")),
+		          "real\n");
+	}
+}

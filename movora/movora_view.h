@@ -22,9 +22,6 @@ public:
 	movora_View();
 	~movora_View() override;
 
-	// Reads the settings from the store, creates a missing title folder and
-	// writes all six keys back.
-	void loadSettings();
 	// Empties the list and fills it from the drive and the title folder.
 	void create_movielist();
 	// OK on a row: hands the screen to the player with the row's target.

@@ -7,7 +7,6 @@
 #include <edebug.h>
 #include <devices.h>
 
-#include "movora_view.h"
 #include "space_replace.h"
 
 eString moviepath;
@@ -73,7 +72,7 @@ void defaultPlayerFolder()
 }
 }
 
-void movora_View::loadSettings()
+void loadSettings()
 {
 	eConfig *store = eConfig::getInstance();
 

@@ -34,6 +34,11 @@ extern const SettingKeys settingKeys;
 // the result is false. The store's copy is released at once.
 bool readSetting(const SettingKey &setting, eString &target);
 
+// Fills the settings in use from the store (defaults for missing keys, the
+// player folder by the receiver model), makes the title folder when it is
+// missing, logs what it loaded and writes all six back.
+void loadSettings();
+
 // Writes all six settings to the store, in the store's key order, and
 // flushes it.
 void writeSettings();

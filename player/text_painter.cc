@@ -1,92 +1,47 @@
 #include "text_painter.h"
 
-#include <stdlib.h>
-
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
-namespace
-{
-const char *const fonts[] = {
-	"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
-	"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-};
-
-uint32_t blend(uint32_t under, uint32_t over, int alpha)
-{
-	uint32_t out = 0;
-	for (int shift = 0; shift <= 16; shift += 8)
-	{
-		int a = (under >> shift) & 0xff, b = (over >> shift) & 0xff;
-		out |= (uint32_t)((b * alpha + a * (255 - alpha)) / 255) << shift;
-	}
-	return out | 0xff000000u;
-}
-}
+#include "utf8.h"
 
 TextPainter::TextPainter(int pixelSize)
 {
-	FT_Library lib;
-	if (FT_Init_FreeType(&lib))
-		return;
-	library_ = lib;
-	FT_Face face = 0;
-	const char *own = getenv("STBHOST_FONT");
-	if (!(own && !FT_New_Face(lib, own, 0, &face)))
-		for (const char *f : fonts)
-			if (!FT_New_Face(lib, f, 0, &face))
-				break;
-	if (!face)
-		return;
-	FT_Set_Pixel_Sizes(face, 0, pixelSize);
-	face_ = face;
-	ascender_ = (int)(face->size->metrics.ascender >> 6);
-	lineHeight_ = (int)(face->size->metrics.height >> 6);
-}
-
-TextPainter::~TextPainter()
-{
-	if (face_)
-		FT_Done_Face(static_cast<FT_Face>(face_));
-	if (library_)
-		FT_Done_FreeType(static_cast<FT_Library>(library_));
+	font_.setPixelSize(pixelSize);
+	ascender_ = font_.ascender();
+	lineHeight_ = font_.lineHeight();
 }
 
 int TextPainter::width(const std::string &text)
 {
-	if (!face_)
-		return 0;
-	FT_Face face = static_cast<FT_Face>(face_);
 	int w = 0;
-	for (unsigned char c : text)
-		if (!FT_Load_Char(face, c, FT_LOAD_DEFAULT))
-			w += (int)(face->glyph->advance.x >> 6);
+	for (size_t at = 0; at < text.size();)
+	{
+		Utf8Char c = decodeUtf8(text, at);
+		at += c.length;
+		w += font_.advance(c.codePoint);
+	}
 	return w;
 }
 
 void TextPainter::draw(uint32_t *pixels, int stride, int height, int x, int y, const std::string &text,
                        uint32_t colour)
 {
-	if (!face_)
-		return;
-	FT_Face face = static_cast<FT_Face>(face_);
-	// The player's texts are plain ASCII: titles, numbers and times.
-	for (unsigned char c : text)
+	GlyphFont::Glyph g;
+	for (size_t at = 0; at < text.size();)
 	{
-		if (FT_Load_Char(face, c, FT_LOAD_RENDER))
+		Utf8Char c = decodeUtf8(text, at);
+		at += c.length;
+		if (!font_.render(c.codePoint, g))
 			continue;
-		FT_GlyphSlot g = face->glyph;
-		int left = x + g->bitmap_left, top = y + ascender_ - g->bitmap_top;
-		for (unsigned r = 0; r < g->bitmap.rows; ++r)
-			for (unsigned k = 0; k < g->bitmap.width; ++k)
+		int left = x + g.left, top = y + ascender_ - g.top;
+		for (unsigned r = 0; r < g.rows; ++r)
+			for (unsigned k = 0; k < g.width; ++k)
 			{
 				int px = left + (int)k, py = top + (int)r;
-				int alpha = g->bitmap.buffer[r * g->bitmap.pitch + k];
+				int alpha = g.coverage[r * g.pitch + k];
 				if (px < 0 || py < 0 || px >= stride || py >= height || alpha == 0)
 					continue;
 				uint32_t &p = pixels[py * stride + px];
-				p = blend(p, colour, alpha);
+				p = blendRgb(p, colour, alpha) | 0xff000000u;
 			}
-		x += (int)(g->advance.x >> 6);
+		x += g.advance;
 	}
 }

@@ -5,19 +5,19 @@
 
 #include <string>
 
-// Draws a line of text into 32-bit pixels with FreeType, in Debian's
-// DejaVu Sans Mono (or the font $STBHOST_FONT names): the player's
-// on-screen line and its messages.
+#include "glyph_font.h"
+
+// Draws a line of UTF-8 text into 32-bit pixels in the box's font
+// (GlyphFont): the player's on-screen line and its messages.
 class TextPainter
 {
 public:
 	explicit TextPainter(int pixelSize = 18);
-	~TextPainter();
 	TextPainter(const TextPainter &) = delete;
 	TextPainter &operator=(const TextPainter &) = delete;
 
 	// Whether a font was found; without one nothing is drawn.
-	bool ready() const { return face_ != 0; }
+	bool ready() const { return font_.ready(); }
 	// The line's width in pixels.
 	int width(const std::string &text);
 	int lineHeight() const { return lineHeight_; }
@@ -26,8 +26,7 @@ public:
 	void draw(uint32_t *pixels, int stride, int height, int x, int y, const std::string &text, uint32_t colour);
 
 private:
-	void *library_ = 0;  // FT_Library
-	void *face_ = 0;     // FT_Face
+	GlyphFont font_;
 	int ascender_ = 0, lineHeight_ = 0;
 };
 

@@ -15,7 +15,7 @@
 #                                 growisofs, dvd+rw-format, dvd+rw-mediainfo and
 #                                 eject (boxbin/): Debian's tools on a real drive,
 #                                 the writer's stand-ins on the virtual one
-#   var/dvd/vobplay, vobplay.sh   the player stand-in and its wrapper
+#   var/dvd/vobplay, vobplay.sh   the player (vobplay) and its wrapper
 #   var/etc/stbhost.conf          movora's settings pointing at all of these
 # An existing BOX is replaced whole.
 set -e

@@ -1,6 +1,7 @@
 #include "browser_keys.h"
 
 #include "key_map.h"
+#include "utf8.h"
 
 namespace
 {
@@ -20,16 +21,8 @@ const Named namedKeys[] = {
 // The length of the one UTF-8 character `s` holds, or 0.
 size_t oneCharacter(const std::string &s)
 {
-	if (s.empty())
-		return 0;
-	unsigned char c = s[0];
-	size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-	if (n != s.size())
-		return 0;
-	for (size_t i = 1; i < n; ++i)
-		if (((unsigned char)s[i] & 0xC0) != 0x80)
-			return 0;
-	return n;
+	Utf8Char ch = decodeUtf8(s);
+	return ch.valid && ch.length == s.size() ? ch.length : 0;
 }
 }
 

@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <iostream>
 #include <iterator>
 #include <fstream>
@@ -28,7 +29,7 @@
 #include "visible_text.h"
 #ifdef STBHOST_PICTURES
 #include "current_picture.h"
-#include "snapshot.h"
+#include "picture_png.h"
 #endif
 #ifdef STBHOST_TERMINAL
 #include "terminal_frontend.h"
@@ -386,12 +387,13 @@ private:
 		settings.token = !options.webToken.empty() ? options.webToken : WebServer::newToken();
 		settings.pageDir = SOURCE_DIR "/web";
 		std::string error = "no random token can be had";
+		// Set first: a press may ask for a picture as soon as the page is served.
+		webFrontend.onSnapshot = [this] { writeRequestedPicture(); };
 		if (settings.token.empty() || !webFrontend.start(settings, &error))
 		{
 			fprintf(stderr, "stbhost: %s\n", error.c_str());
 			return fail(1);
 		}
-		webFrontend.onSnapshot = [this] { writeRequestedPicture(); };
 		printf("%s\n", webFrontend.url().c_str());
 		fflush(stdout);
 		return true;
@@ -399,7 +401,8 @@ private:
 #endif
 
 	// F12 in a front-end: the --snapshot picture, or stbhost-N.png in the
-	// caller's folder.
+	// caller's folder. While the player holds the screen the front-ends'
+	// own threads call it (see currentPicture).
 	void writeRequestedPicture()
 	{
 		Place place = picture;
@@ -414,7 +417,7 @@ private:
 		else
 			eDebug("[host] cannot write the picture %s: %s", place.name.c_str(), why.c_str());
 	}
-	int shot = 0;
+	std::atomic<int> shot{0};
 };
 }
 

@@ -2,7 +2,7 @@
 
 #include <stdio.h>
 
-#include "snapshot.h"
+#include "picture_png.h"
 
 PictureFeed::PictureFeed(Source source, int maxPerSecond)
 	: source_(std::move(source)), interval_(1000 / (maxPerSecond > 0 ? maxPerSecond : 1))

@@ -19,7 +19,7 @@
 class PictureFeed
 {
 public:
-	// Fills a 720x576 picture (0xRRGGBB, see snapshot.h); false with the
+	// Fills a 720x576 picture (0xRRGGBB, see picture_png.h); false with the
 	// reason. Called on the feed's thread only.
 	using Source = std::function<bool(std::vector<uint32_t> &pixels, std::string *error)>;
 

@@ -15,13 +15,13 @@
 #include "devices.h"
 #include "ebase.h"
 #include "hostapp.h"
-#include "key_map.h"
+#include "key_dispatch.h"
 #include "palette.h"
 #include "terminal_player_view.h"
 
 // Last: curses defines macros (hline, move, KEY_UP, ...) that clash with
-// host names. No host widget header may be included here at all, as its
-// remote control keys are also called KEY_UP, ... (key_map.h translates).
+// host names, the remote control's keys among them. Every host header comes
+// before it, and no host key name is used below (key_map.h translates).
 #include <curses.h>
 
 const int TerminalFrontend::needCols = Screen::cols;
@@ -240,28 +240,11 @@ struct TerminalFrontend::Impl : public SigC::Object
 			}
 			if ((ch = getch()) == ERR)
 				break;
-			KeyAction action = mapTerminalKey(termKeyOf(ch), currentKeyContext());
-			HostApp *host = HostApp::getInstance();
-			switch (action.kind)
-			{
-			case KeyAction::Remote:
-				host->deliverKey(action.key);
-				break;
-			case KeyAction::Quit:
-				host->deliverKey(HostApp::keyFromName("EXIT"));
-				break;
-			case KeyAction::Snapshot:
-				if (owner.onSnapshot)
-					owner.onSnapshot();
-				break;
-			case KeyAction::Redraw:
+			dispatchKeyAction(mapTerminalKey(termKeyOf(ch), currentKeyContext()), owner.onSnapshot, [this] {
 				clearok(curscr, TRUE);
 				draw(last);
-				break;
-			case KeyAction::None:
-				break;
-			}
-			host->invalidate();
+			});
+			HostApp::getInstance()->invalidate();
 		}
 	}
 

@@ -6,8 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "hostapp.h"
-#include "key_map.h"
+#include "key_dispatch.h"
 #include "player_handover.h"
 
 namespace
@@ -115,12 +114,6 @@ void TerminalPlayerView::readKeys()
 			bytes.append(buf, (size_t)n);
 		}
 		for (int termKey : termKeysFromBytes(bytes, final))
-		{
-			KeyAction action = mapTerminalKey(termKey, KeyContext());
-			if (action.kind == KeyAction::Remote)
-				PlayerHandover::getInstance()->sendKey(HostApp::keyName(action.key));
-			else if (action.kind == KeyAction::Snapshot && onSnapshot)
-				onSnapshot();
-		}
+			carryKeyToPlayer(mapTerminalKey(termKey, KeyContext()), onSnapshot);
 	}
 }

@@ -6,10 +6,10 @@
 #include "devices.h"
 #include "edebug.h"
 #include "hostapp.h"
-#include "key_map.h"
+#include "current_picture.h"
+#include "key_dispatch.h"
 #include "key_queue.h"
 #include "player_handover.h"
-#include "snapshot.h"
 
 struct WebFrontend::Impl
 {
@@ -19,8 +19,7 @@ struct WebFrontend::Impl
 	Screen screen;         // the last one the GUI thread handed over
 	std::string text;      // its text, as the key scripts see it
 	std::atomic<bool> playerHolds{false};
-	std::mutex playerMutex;  // guards the player's two hooks
-	PictureFeed::Source playerPicture;
+	std::mutex playerMutex;  // guards the player's key sink
 	std::function<PressResult(RemoteInput)> playerKeys;
 	PictureFeed feed;
 	WebServer server;
@@ -32,26 +31,16 @@ struct WebFrontend::Impl
 	{
 	}
 
-	// The feed's thread: the player's picture while it holds the frame
-	// buffer, else the GUI's.
+	// The feed's thread: what the TV shows (currentPicture), the GUI's
+	// screen as the GUI thread last handed it over.
 	bool picture(std::vector<uint32_t> &pixels, std::string *error)
 	{
-		if (playerHolds)
-		{
-			PictureFeed::Source source;
-			{
-				std::lock_guard<std::mutex> lock(playerMutex);
-				source = playerPicture;
-			}
-			if (source)
-				return source(pixels, error);
-		}
 		Screen copy;
 		{
 			std::lock_guard<std::mutex> lock(screenMutex);
 			copy = screen;
 		}
-		return drawScreenPicture(copy, pixels, error);
+		return currentPicture(pixels, error, &copy);
 	}
 
 	// The server's threads: to the player while it holds the remote
@@ -93,27 +82,9 @@ struct WebFrontend::Impl
 	// GUI thread, one input per loop round.
 	void deliver(const RemoteInput &input)
 	{
-		HostApp *host = HostApp::getInstance();
 		for (int key : input.keys)
-		{
-			if (!input.keyboard)
-			{
-				host->deliverKey(key);
-				continue;
-			}
-			KeyAction action = mapTerminalKey(key, currentKeyContext());
-			switch (action.kind)
-			{
-			case KeyAction::Remote: host->deliverKey(action.key); break;
-			case KeyAction::Quit: host->deliverKey(HostApp::keyFromName("EXIT")); break;
-			case KeyAction::Snapshot:
-				if (owner.onSnapshot)
-					owner.onSnapshot();
-				break;
-			case KeyAction::Redraw: host->invalidate(); break;
-			case KeyAction::None: break;
-			}
-		}
+			dispatchKeyAction(input.keyboard ? mapTerminalKey(key, currentKeyContext()) : KeyAction{KeyAction::Remote, key},
+			                  owner.onSnapshot);
 	}
 };
 
@@ -147,22 +118,17 @@ bool WebFrontend::start(const WebServer::Settings &settings, std::string *error)
 		impl_->keys.stop();
 		return false;
 	}
-	// While the player runs: its frame buffer is the picture, its remote
-	// control takes the keys (the keyboard's as a viewer outside a text
-	// field means them).
+	// While the player runs: its frame buffer is the picture (see
+	// currentPicture), its remote control takes the keys (the keyboard's as
+	// a viewer outside a text field means them), and F12 writes the film's
+	// picture, as in the terminal.
 	PlayerHandover *handover = PlayerHandover::getInstance();
-	setPlayerPictureSource([handover](std::vector<uint32_t> &pixels, std::string *why) {
-		if (handover->copyPicture(pixels))
-			return true;
-		*why = "the player's frame buffer cannot be read";
-		return false;
-	});
 	handover->setFrameListener("web", [this](const std::vector<uint32_t> &) { pictureChanged(); });
-	setPlayerKeySink([handover](RemoteInput input) {
+	setPlayerKeySink([this](RemoteInput input) {
 		for (int key : input.keys)
 		{
 			KeyAction action = input.keyboard ? mapTerminalKey(key, KeyContext()) : KeyAction{KeyAction::Remote, key};
-			if (action.kind == KeyAction::Remote && !handover->sendKey(HostApp::keyName(action.key)))
+			if (!carryKeyToPlayer(action, onSnapshot))
 				return PressResult::Busy;
 		}
 		return PressResult::Taken;
@@ -196,12 +162,6 @@ std::string WebFrontend::url() const
 int WebFrontend::port() const
 {
 	return impl_->server.port();
-}
-
-void WebFrontend::setPlayerPictureSource(PictureFeed::Source source)
-{
-	std::lock_guard<std::mutex> lock(impl_->playerMutex);
-	impl_->playerPicture = std::move(source);
 }
 
 void WebFrontend::setPlayerKeySink(std::function<PressResult(RemoteInput)> sink)

@@ -14,7 +14,7 @@
 // HostApp::deliverKey, keyboard keys through the terminal's key map.
 //
 // While a player holds the frame buffer and the remote control, the
-// picture and the presses are the player's (see setPlayerPictureSource).
+// picture (currentPicture) and the presses are the player's.
 class WebFrontend
 {
 public:
@@ -29,16 +29,14 @@ public:
 	std::string url() const;
 	int port() const;
 
-	// Called on the GUI thread when the keyboard asks for a picture (F12).
+	// Called when the keyboard asks for a picture (F12): on the GUI thread,
+	// or on a server thread while the player holds the screen.
 	std::function<void()> onSnapshot;
 
-	// While a player holds the frame buffer (fbClass is locked) the GUI
-	// thread waits for it: the page's picture and presses then go to these
-	// instead (the picture source is called on the feed's thread, the sink
-	// on the server's threads). start() sets them to the player's frame
-	// buffer and remote-control device (PlayerHandover); unset, the page
-	// keeps the GUI's last picture and its presses are refused as Busy.
-	void setPlayerPictureSource(PictureFeed::Source source);
+	// While a player holds the remote control (fbClass is locked) the
+	// page's presses go to this sink instead, on the server's threads.
+	// start() sets it to the player's remote-control device (through
+	// carryKeyToPlayer); unset, presses are refused as Busy.
 	void setPlayerKeySink(std::function<PressResult(RemoteInput)> sink);
 	// Tells the feed the picture may have changed (any thread).
 	void pictureChanged();

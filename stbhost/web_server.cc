@@ -18,6 +18,7 @@
 
 #include <httplib.h>
 
+#include "edebug.h"
 #include "keyscript.h"
 #include "browser_keys.h"
 #include "host_options.h"
@@ -33,10 +34,10 @@ const int maxRequestsPerConnection = 100;
 const int writeSeconds = 5;
 const auto idleComment = std::chrono::seconds(15);
 
-// Server threads log here, not through eDebug, which belongs to the GUI thread.
+// Server threads log through the host's one log, which any thread may use.
 void webLog(const std::string &line)
 {
-	fprintf(stderr, "[stbhost] [web] %s\n", line.c_str());
+	eDebug("[web] %s", line.c_str());
 }
 
 // In constant time, so the answer's timing tells nothing of the token.

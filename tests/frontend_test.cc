@@ -1,5 +1,5 @@
 // The PC front-ends: the terminal's key map, pictures of the screen, the
-// player stand-in and the German catalogue.
+// player and the German catalogue.
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,8 @@
 #ifdef STBHOST_PICTURES
 #include <png.h>
 
-#include "snapshot.h"
+#include "picture_png.h"
+#include "screen_picture.h"
 #endif
 
 namespace

@@ -51,7 +51,7 @@ protected:
 TEST_F(PcDrive, ALoopDeviceIsTheDriveForTheDriveRowMountCopyAndTheRealTools)
 {
 #ifndef VOBPLAY_PROGRAM
-	GTEST_SKIP() << "the demo box needs the player stand-in";
+	GTEST_SKIP() << "the demo box needs the player (vobplay)";
 #endif
 	ASSERT_EQ(system(("sh " SOURCE_DIR "/scripts/make_demo_box.sh " + demo + " " BUILD_DIR " >/tmp/make.log 2>&1").c_str()), 0)
 		<< readFile("/tmp/make.log");

@@ -20,7 +20,7 @@ TEST_F(BoxTest, WebPageInChromiumDrivesMovoraAndShowsTheScreen)
 	ASSERT_TRUE(exists(SOURCE_DIR "/node_modules/puppeteer-core"))
 		<< "puppeteer-core is missing: run `npm ci` in the source folder (make build does)";
 #ifndef VOBPLAY_PROGRAM
-	GTEST_SKIP() << "the player stand-in was not built (libdvdread-dev missing), so there is no demo box";
+	GTEST_SKIP() << "the player was not built (libdvdread-dev or FFmpeg missing), so there is no demo box";
 #endif
 	std::string make = "sh " SOURCE_DIR "/scripts/make_demo_box.sh /tmp/demo " BUILD_DIR " >/tmp/make.log 2>&1";
 	ASSERT_EQ(system(make.c_str()), 0) << readFile("/tmp/make.log");

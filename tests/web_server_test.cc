@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "picture_colours.h"
 #include "web_host.h"
 
 namespace
@@ -277,14 +278,18 @@ TEST_F(BoxTest, PressesGoToThePlayerWhileItHoldsTheRemoteControl)
 {
 	const std::string box = "/tmp/webbox";
 	makeDvdFolder(box + "/hdd/dvd/Film");
-	// The player plays until the test releases it.
+	// The player draws a grey picture, then plays until the test releases it.
 	writeFile(box + "/var/dvd/vobplay",
-	          "#!/bin/sh\nfor i in $(seq 200); do [ -e /hdd/release ] && exit 0; sleep 0.05; done\n", 0755);
+	          "#!/bin/sh\nhead -c 1658880 /dev/zero | tr '\\0' '\\200' | dd of=/dev/fb0 bs=4096 seek=1 conv=notrunc 2>/dev/null\n"
+	          ": >/hdd/drawn\n"
+	          "for i in $(seq 200); do [ -e /hdd/release ] && exit 0; sleep 0.05; done\n", 0755);
+	const std::string shot = "/tmp/webfilm.png";
+	unlink(shot.c_str());
 	writeFile(box + "/var/etc/stbhost.conf",
 	          "s:/movora/bin/vobplaypath=/var/dvd\ns:/movora/settings/moviepath=/hdd/dvd\n");
 	WebHost host;
 	std::string error;
-	ASSERT_TRUE(host.start(kToken, {"--box " + box}, &error)) << error;
+	ASSERT_TRUE(host.start(kToken, {"--box " + box, "--snapshot " + shot}, &error)) << error;
 	httplib::Headers token = {{"X-Token", kToken}};
 	auto press = [&](const char *key) { return host.client().Post("/key", token, key, "text/plain"); };
 	auto logShows = [&](const std::string &text) {
@@ -300,6 +305,18 @@ TEST_F(BoxTest, PressesGoToThePlayerWhileItHoldsTheRemoteControl)
 	ASSERT_TRUE(host.waitForScreen(">Film", 10));
 	ASSERT_EQ(press("OK")->status, 204);
 	ASSERT_TRUE(logShows("[web] the player holds")) << host.log();
+
+	// F12 from the page writes the film's picture, as it does in the terminal.
+	for (int i = 0; i < 200 && access((box + "/hdd/drawn").c_str(), F_OK) != 0; ++i)
+		usleep(50000);
+	auto f12 = host.client().Post("/keyboard", token, "F12", "text/plain");
+	ASSERT_TRUE(f12);
+	EXPECT_EQ(f12->status, 204) << f12->body;
+	ASSERT_TRUE(logShows("[host] picture written")) << host.log();
+	std::vector<uint32_t> film;
+	ASSERT_TRUE(readPicturePng(shot, film));
+	EXPECT_EQ(film[0], 0x808080u);
+	EXPECT_EQ(film[576 / 2 * 720 + 720 / 2], 0x808080u);
 
 	auto toPlayer = press("EXIT");
 	ASSERT_TRUE(toPlayer);
