@@ -1,6 +1,12 @@
 #include "title_decoder.h"
 
-#include "dvd_title.h"
+#include "block_source.h"
+
+#include <stdio.h>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
 
 namespace
 {
@@ -30,7 +36,7 @@ AVCodecContext *openCodec(const AVCodecParameters *par)
 }
 }
 
-TitleDecoder::TitleDecoder(DvdTitle &title, bool withSound) : title_(title), withSound_(withSound)
+TitleDecoder::TitleDecoder(BlockSource &source, bool withSound) : source_(source), withSound_(withSound)
 {
 	packet_ = av_packet_alloc();
 	frame_ = av_frame_alloc();
@@ -47,6 +53,7 @@ void TitleDecoder::closeAll()
 {
 	avcodec_free_context(&video_);
 	avcodec_free_context(&audio_);
+	avcodec_free_context(&spu_);
 	avformat_close_input(&format_);
 	if (io_)
 	{
@@ -60,7 +67,7 @@ void TitleDecoder::closeAll()
 
 int TitleDecoder::readPacket(void *opaque, uint8_t *buf, int size)
 {
-	int n = static_cast<TitleDecoder *>(opaque)->title_.read(buf, size);
+	int n = static_cast<TitleDecoder *>(opaque)->source_.read(buf, size);
 	return n > 0 ? n : n == 0 ? AVERROR_EOF : AVERROR(EIO);
 }
 
@@ -89,6 +96,83 @@ bool TitleDecoder::open(std::string *error)
 		*error = "the title's video cannot be read: " + avError(rc);
 		return false;
 	}
+	return true;
+}
+
+void TitleDecoder::setSubpictureStream(int number)
+{
+	if (number == spuNumber_)
+		return;
+	spuNumber_ = number;
+	avcodec_free_context(&spu_);
+}
+
+void TitleDecoder::setPalette(const uint32_t rgb[16])
+{
+	std::string text;
+	for (int i = 0; i < 16; ++i)
+	{
+		char buf[16];
+		snprintf(buf, sizeof buf, "%s%06x", i ? "," : "", (unsigned)(rgb[i] & 0xffffff));
+		text += buf;
+	}
+	if (text == palette_)
+		return;
+	palette_ = text;
+	// Opened again with the new colours at the next packet.
+	avcodec_free_context(&spu_);
+}
+
+double TitleDecoder::frameRate() const
+{
+	if (video_ && video_->framerate.num > 0 && video_->framerate.den > 0)
+		return av_q2d(video_->framerate);
+	return 25;
+}
+
+bool TitleDecoder::decodeSubpicture()
+{
+	if (!spu_)
+	{
+		const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_DVD_SUBTITLE);
+		spu_ = codec ? avcodec_alloc_context3(codec) : 0;
+		if (!spu_)
+			return false;
+		if (!palette_.empty())
+			av_opt_set(spu_->priv_data, "palette", palette_.c_str(), 0);
+		if (avcodec_open2(spu_, codec, 0) < 0)
+		{
+			avcodec_free_context(&spu_);
+			return false;
+		}
+	}
+	AVSubtitle sub;
+	int got = 0;
+	// A damaged packet is skipped: the decoder answers an error, nothing
+	// is shown.
+	if (avcodec_decode_subtitle2(spu_, &sub, &got, packet_) < 0 || !got)
+		return false;
+	subpicture_ = Subpicture();
+	for (unsigned i = 0; i < sub.num_rects; ++i)
+	{
+		const AVSubtitleRect *r = sub.rects[i];
+		if (r->type != SUBTITLE_BITMAP || r->w <= 0 || r->h <= 0 || !r->data[0] || !r->data[1])
+			continue;
+		subpicture_.x = r->x;
+		subpicture_.y = r->y;
+		subpicture_.w = r->w;
+		subpicture_.h = r->h;
+		subpicture_.codes.resize((size_t)r->w * r->h);
+		for (int row = 0; row < r->h; ++row)
+			for (int col = 0; col < r->w; ++col)
+				subpicture_.codes[(size_t)row * r->w + col] = r->data[0][row * r->linesize[0] + col] & 3;
+		const uint32_t *colours = reinterpret_cast<const uint32_t *>(r->data[1]);
+		for (int k = 0; k < 4 && k < r->nb_colors; ++k)
+			subpicture_.colours[k] = colours[k];
+		subpicture_.forced = (r->flags & AV_SUBTITLE_FLAG_FORCED) != 0;
+		break;
+	}
+	avsubtitle_free(&sub);
 	return true;
 }
 
@@ -160,6 +244,16 @@ TitleDecoder::Result TitleDecoder::next()
 			if (audio_)
 				avcodec_send_packet(audio_, 0);
 			pending_ = video_ ? video_ : audio_;
+			continue;
+		}
+		const AVStream *stream = format_->streams[packet_->stream_index];
+		if (spuNumber_ >= 0 && stream->codecpar->codec_id == AV_CODEC_ID_DVD_SUBTITLE &&
+		    stream->id == 0x20 + spuNumber_)
+		{
+			bool got = decodeSubpicture();
+			av_packet_unref(packet_);
+			if (got)
+				return Subtitle;
 			continue;
 		}
 		AVCodecContext *decoder = decoderFor(packet_->stream_index);
