@@ -117,7 +117,7 @@ double threadCpuSeconds(clockid_t clock)
 // (a slow drive waits, it does not burn), the disc is given up: the viewer
 // is told why and the player returns 1. The player's thread is inside the
 // library meanwhile and touches neither the picture nor the keys.
-const double loopCpuSeconds = 2.0;
+const double loopCpuSeconds = 1.0;
 
 class LoopWatch
 {
