@@ -248,6 +248,72 @@ double DiscNavigator::titleSeconds()
 	return n ? duration / 90000.0 : 0;
 }
 
+namespace
+{
+std::string languageOf(uint16_t code)
+{
+	if (code == 0xffff || code == 0 || !((code >> 8) >= 'a' && (code >> 8) <= 'z'))
+		return std::string();
+	return std::string(1, (char)(code >> 8)) + (char)(code & 0xff);
+}
+}
+
+std::vector<int> DiscNavigator::audioStreams()
+{
+	std::vector<std::pair<int, int>> byLogical;
+	for (int n = 0; nav_ && n < 8; ++n)
+	{
+		int logical = dvdnav_get_audio_logical_stream(nav_, (uint8_t)n);
+		if (logical >= 0)
+			byLogical.push_back({logical, n});
+	}
+	std::sort(byLogical.begin(), byLogical.end());
+	std::vector<int> numbers;
+	for (auto &s : byLogical)
+		numbers.push_back(s.second);
+	return numbers;
+}
+
+int DiscNavigator::defaultAudioStream()
+{
+	return nav_ ? dvdnav_get_active_audio_stream(nav_) : -1;
+}
+
+std::string DiscNavigator::audioLanguage(int number)
+{
+	int logical = nav_ && number >= 0 ? dvdnav_get_audio_logical_stream(nav_, (uint8_t)number) : -1;
+	return logical < 0 ? std::string() : languageOf(dvdnav_audio_stream_to_lang(nav_, (uint8_t)logical));
+}
+
+std::vector<int> DiscNavigator::subtitleStreams()
+{
+	std::vector<std::pair<int, int>> byLogical;
+	for (int n = 0; nav_ && !inMenu() && n < 32; ++n)
+	{
+		int logical = dvdnav_get_spu_logical_stream(nav_, (uint8_t)n);
+		if (logical >= 0)
+			byLogical.push_back({logical, n});
+	}
+	std::sort(byLogical.begin(), byLogical.end());
+	std::vector<int> numbers;
+	for (auto &s : byLogical)
+		numbers.push_back(s.second);
+	return numbers;
+}
+
+int DiscNavigator::activeSubpictureStream()
+{
+	// Bit 7 only says the disc hides all but forced subtitles.
+	int8_t stream = nav_ ? dvdnav_get_active_spu_stream(nav_) : -1;
+	return stream == -1 ? -1 : (uint8_t)stream & 0x1f;
+}
+
+std::string DiscNavigator::subtitleLanguage(int number)
+{
+	int logical = nav_ && number >= 0 ? dvdnav_get_spu_logical_stream(nav_, (uint8_t)number) : -1;
+	return logical < 0 ? std::string() : languageOf(dvdnav_spu_stream_to_lang(nav_, (uint8_t)logical));
+}
+
 bool DiscNavigator::nextChapter()
 {
 	Call call(*this);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "block_source.h"
 
@@ -73,6 +74,19 @@ public:
 	int chapterCount();
 	double seconds();
 	double titleSeconds();
+
+	// The audio and subpicture streams of the current place, by their
+	// numbers on the disc (0-7, 0-31), in the disc's order; the one the
+	// disc starts with (-1: none); a stream's language ("en"), or "" when
+	// the disc does not say.
+	std::vector<int> audioStreams();
+	int defaultAudioStream();
+	std::string audioLanguage(int number);
+	std::vector<int> subtitleStreams();
+	// The subpicture stream the disc itself shows (its forced subtitles, a
+	// menu's buttons), or -1.
+	int activeSubpictureStream();
+	std::string subtitleLanguage(int number);
 
 	// The viewer's moves; each returns whether the disc went somewhere.
 	bool nextChapter();

@@ -7,7 +7,7 @@
 #include "disc_navigator.h"
 #include "picture_output.h"
 #include "remote_control_pipe.h"
-#include "sound_output.h"
+#include "sound_sink.h"
 #include "title_decoder.h"
 
 namespace
@@ -28,7 +28,7 @@ std::string clockText(double seconds)
 }
 }
 
-Playback::Playback(DiscNavigator &disc, PictureOutput &pictures, RemoteControlPipe &keys, SoundOutput *sound)
+Playback::Playback(DiscNavigator &disc, PictureOutput &pictures, RemoteControlPipe &keys, SoundSink *sound)
 	: disc_(disc), pictures_(pictures), keys_(keys), sound_(sound)
 {
 }
@@ -50,7 +50,7 @@ void Playback::jumped()
 	discard_ = true;
 	paused_ = false;
 	if (sound_)
-		sound_->stop();
+		sound_->flush();
 }
 
 std::string Playback::line()
@@ -61,9 +61,22 @@ std::string Playback::line()
 	if (disc_.inMenu())
 		text = "Menu";
 	else
+	{
 		text = "Title " + std::to_string(disc_.title()) + "/" + std::to_string(disc_.titleCount()) + "  Chapter " +
 			std::to_string(disc_.chapter()) + "/" + std::to_string(disc_.chapterCount()) + "  " +
 			clockText(disc_.seconds()) + " / " + clockText(disc_.titleSeconds());
+		std::string format = decoder_ ? decoder_->audioFormat() : std::string();
+		if (!format.empty())
+		{
+			std::string language = disc_.audioLanguage(audio_ >= 0 ? audio_ : 0);
+			text += "  Audio " + (language.empty() ? std::string() : language + " ") + format;
+		}
+		if (!disc_.subtitleStreams().empty())
+		{
+			std::string language = subtitle_ >= 0 ? disc_.subtitleLanguage(subtitle_) : "off";
+			text += "  Subtitles " + (language.empty() ? std::to_string(subtitle_ + 1) : language);
+		}
+	}
 	return paused_ ? text + "  Paused" : text;
 }
 
@@ -75,6 +88,63 @@ void Playback::showHighlight()
 		pictures_.setHighlight(true, x0, y0, x1, y1, colours);
 	else
 		pictures_.setHighlight(false);
+}
+
+void Playback::chooseStreams()
+{
+	std::vector<int> audio = disc_.audioStreams();
+	if (!audioChosen_ || std::find(audio.begin(), audio.end(), audio_) == audio.end())
+	{
+		audio_ = disc_.defaultAudioStream();
+		audioChosen_ = false;
+	}
+	decoder_->setAudioStream(audio_);
+	std::vector<int> subtitles = disc_.subtitleStreams();
+	if (std::find(subtitles.begin(), subtitles.end(), subtitle_) == subtitles.end())
+		subtitle_ = -1;
+	// With subtitles off the disc's own stream is still decoded: its
+	// forced subtitles (and a menu's buttons) always show.
+	int active = disc_.activeSubpictureStream();
+	decoder_->setSubpictureStream(subtitle_ >= 0 ? subtitle_ : active >= 0 ? active : 0);
+	subpicture_ = Subpicture();
+}
+
+void Playback::nextAudio()
+{
+	std::vector<int> audio = disc_.audioStreams();
+	if (audio.size() < 2)
+		return;
+	auto at = std::find(audio.begin(), audio.end(), audio_);
+	audio_ = at == audio.end() || at + 1 == audio.end() ? audio.front() : *(at + 1);
+	audioChosen_ = true;
+	decoder_->setAudioStream(audio_);
+	if (sound_)
+		sound_->flush();
+}
+
+void Playback::nextSubtitles()
+{
+	std::vector<int> subtitles = disc_.subtitleStreams();
+	if (subtitles.empty())
+		return;
+	auto at = std::find(subtitles.begin(), subtitles.end(), subtitle_);
+	subtitle_ = at == subtitles.end() ? subtitles.front() : at + 1 == subtitles.end() ? -1 : *(at + 1);
+	int active = disc_.activeSubpictureStream();
+	int stream = subtitle_ >= 0 ? subtitle_ : active >= 0 ? active : 0;
+	if (stream != decoder_->subpictureStream())
+	{
+		decoder_->setSubpictureStream(stream);
+		subpicture_ = Subpicture();
+	}
+	showSubpicture(-1);
+}
+
+void Playback::showSubpicture(double now)
+{
+	if (now >= 0 && subpicture_.end >= 0 && now >= subpicture_.end)
+		subpicture_ = Subpicture();
+	bool visible = disc_.inMenu() || subpicture_.forced || subtitle_ >= 0;
+	pictures_.setSubpicture(visible ? subpicture_ : Subpicture());
 }
 
 void Playback::handleKey(const std::string &key)
@@ -99,7 +169,7 @@ void Playback::handleKey(const std::string &key)
 	{
 		paused_ = !paused_;
 		if (sound_)
-			sound_->stop();
+			sound_->pause(paused_);
 		if (!paused_)  // the clock goes on from the picture shown
 			start_ = Clock::now() - std::chrono::microseconds((long)(frames_ * 1e6 / decoder_->frameRate()));
 	}
@@ -110,6 +180,10 @@ void Playback::handleKey(const std::string &key)
 		jumped();
 	else if (key == "RED" && disc_.callMenu())
 		jumped();
+	else if (key == "GREEN")
+		nextAudio();
+	else if (key == "YELLOW")
+		nextSubtitles();
 	pictures_.redraw(line());
 }
 
@@ -161,11 +235,9 @@ void Playback::holdStill(int seconds)
 int Playback::run()
 {
 	decoder_ = new TitleDecoder(disc_, sound_ != 0);
-	// Stream 0 carries a menu's buttons; titles show only what the disc
-	// forces.
-	decoder_->setSubpictureStream(0);
 	if (!decoder_->open(&error_))
 		return 1;
+	chooseStreams();
 	resetClock();
 	while (!stop_)
 	{
@@ -215,6 +287,7 @@ int Playback::run()
 			discard_ = false;
 			if (!decoder_->open(&error_))
 				return 1;
+			chooseStreams();
 			resetClock();
 			continue;
 		}
@@ -223,16 +296,18 @@ int Playback::run()
 		if (r == TitleDecoder::Sound)
 		{
 			if (sound_)
-				sound_->play(decoder_->frame());
+				sound_->play(decoder_->frame(), decoder_->frameSeconds());
 			continue;
 		}
 		if (r == TitleDecoder::Subtitle)
 		{
-			const Subpicture &sp = decoder_->subpicture();
-			pictures_.setSubpicture(sp.forced || disc_.inMenu() ? sp : Subpicture());
+			subpicture_ = decoder_->subpicture();
 			continue;
 		}
 		auto due = start_ + std::chrono::microseconds((long)(frames_ * 1e6 / decoder_->frameRate()));
+		double heard;
+		if (sound_ && sound_->clock(&heard))  // a sink that keeps time leads the pictures
+			due = Clock::now() + std::chrono::microseconds((long)((decoder_->frameSeconds() - heard) * 1e6));
 		if (paced && !waitUntil(due))
 			continue;  // stopped, paused or jumped: this picture is from before
 		if (!paced)
@@ -247,6 +322,7 @@ int Playback::run()
 		else
 		{
 			showHighlight();
+			showSubpicture(decoder_->frameSeconds());
 			pictures_.show(decoder_->frame(), false, line());
 			++shown_;
 		}

@@ -4,10 +4,12 @@
 #include <chrono>
 #include <string>
 
+#include "subpicture.h"
+
 class DiscNavigator;
 class PictureOutput;
 class RemoteControlPipe;
-class SoundOutput;
+class SoundSink;
 class TitleDecoder;
 
 // Plays a disc as its navigation program says, from the first-play program
@@ -17,7 +19,11 @@ class TitleDecoder;
 //   the selected button;
 //   elsewhere: OK pauses and resumes, LEFT/RIGHT go to the previous/next
 //   chapter, UP/DOWN to the next/previous title;
-//   RED calls the disc's menu; EXIT stops.
+//   RED calls the disc's menu; GREEN the next audio stream; YELLOW the
+//   subtitles: off, each stream, off again (forced ones always show);
+//   EXIT stops.
+// Sound goes to a SoundSink; while the sink keeps a clock the pictures
+// follow it, else the wall clock.
 // Still frames stay their time (or until a button is activated); a key
 // shows the on-screen line for a few seconds; while paused it stays.
 // Pictures that come too late are dropped, so the film never lags behind
@@ -25,7 +31,7 @@ class TitleDecoder;
 class Playback
 {
 public:
-	Playback(DiscNavigator &disc, PictureOutput &pictures, RemoteControlPipe &keys, SoundOutput *sound);
+	Playback(DiscNavigator &disc, PictureOutput &pictures, RemoteControlPipe &keys, SoundSink *sound);
 	~Playback();
 
 	// Plays until EXIT or the end of the disc's program (0), or until the
@@ -46,7 +52,7 @@ private:
 	DiscNavigator &disc_;
 	PictureOutput &pictures_;
 	RemoteControlPipe &keys_;
-	SoundOutput *sound_;
+	SoundSink *sound_;
 	TitleDecoder *decoder_ = 0;
 	std::string error_;
 	bool paused_ = false, stop_ = false;
@@ -57,6 +63,10 @@ private:
 	long shown_ = 0, dropped_ = 0;
 	long jumps_ = 0;              // counts the viewer's jumps, so a wait sees one
 	int paletteVersion_ = -1;
+	int audio_ = -1;               // the audio stream heard (-1: the first met)
+	bool audioChosen_ = false;     // by the viewer, not the disc
+	int subtitle_ = -1;            // the subtitles shown (-1: off, forced ones only)
+	Subpicture subpicture_;        // the last one decoded
 
 	void handleKey(const std::string &key);
 	// Waits until `due` (while paused: until resumed) and obeys the keys
@@ -65,6 +75,13 @@ private:
 	// Stays on a still frame for its time or until a key moves on.
 	void holdStill(int seconds);
 	void showHighlight();
+	// Chooses the streams for a new stretch of the disc.
+	void chooseStreams();
+	// GREEN and YELLOW.
+	void nextAudio();
+	void nextSubtitles();
+	// Hands the picture output the subpicture the viewer is to see now.
+	void showSubpicture(double now);
 	std::string line();
 	void resetClock();
 	void jumped();

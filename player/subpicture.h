@@ -15,6 +15,9 @@ struct Subpicture
 	std::vector<uint8_t> codes;  // w*h codes 0-3
 	uint32_t colours[4] = {0, 0, 0, 0};
 	bool forced = false;
+	// When it goes off, in seconds on the stream's clock; below 0 it stays
+	// until the next one.
+	double end = -1;
 	bool empty() const { return w <= 0 || h <= 0; }
 };
 

@@ -123,6 +123,44 @@ void TitleDecoder::setPalette(const uint32_t rgb[16])
 	avcodec_free_context(&spu_);
 }
 
+void TitleDecoder::setAudioStream(int number)
+{
+	if (number == audioNumber_)
+		return;
+	audioNumber_ = number;
+	if (pending_ && pending_ == audio_)
+		pending_ = 0;
+	avcodec_free_context(&audio_);
+	audioStream_ = -1;
+}
+
+std::string TitleDecoder::audioFormat() const
+{
+	if (!audio_)
+		return std::string();
+	switch (audio_->codec_id)
+	{
+	case AV_CODEC_ID_AC3: return "AC-3";
+	case AV_CODEC_ID_MP1:
+	case AV_CODEC_ID_MP2:
+	case AV_CODEC_ID_MP3: return "MPEG";
+	case AV_CODEC_ID_PCM_DVD: return "LPCM";
+	case AV_CODEC_ID_DTS: return "DTS";
+	default: return audio_->codec ? audio_->codec->name : "";
+	}
+}
+
+double TitleDecoder::frameSeconds() const
+{
+	if (!format_ || frame_->best_effort_timestamp == AV_NOPTS_VALUE)
+		return 0;
+	AVCodecContext *from = pending_ ? pending_ : video_;
+	int index = from == audio_ ? audioStream_ : videoStream_;
+	if (index < 0 || index >= (int)format_->nb_streams)
+		return 0;
+	return frame_->best_effort_timestamp * av_q2d(format_->streams[index]->time_base);
+}
+
 double TitleDecoder::frameRate() const
 {
 	if (video_ && video_->framerate.num > 0 && video_->framerate.den > 0)
@@ -172,6 +210,10 @@ bool TitleDecoder::decodeSubpicture()
 		subpicture_.forced = (r->flags & AV_SUBTITLE_FLAG_FORCED) != 0;
 		break;
 	}
+	if (sub.end_display_time > sub.start_display_time && sub.end_display_time != UINT32_MAX &&
+	    packet_->pts != AV_NOPTS_VALUE)
+		subpicture_.end = packet_->pts * av_q2d(format_->streams[packet_->stream_index]->time_base) +
+			sub.end_display_time / 1000.0;
 	avsubtitle_free(&sub);
 	return true;
 }
@@ -189,7 +231,11 @@ AVCodecContext *TitleDecoder::decoderFor(int index)
 		video_ = openCodec(par);
 		return video_;
 	}
-	if (withSound_ && audioStream_ < 0 && par->codec_type == AVMEDIA_TYPE_AUDIO)
+	// A DVD's audio stream n is private stream 1's substream 0x80+n
+	// (AC-3), 0x88+n (DTS) or 0xa0+n (LPCM), or MPEG audio stream 0x1c0+n.
+	int id = format_->streams[index]->id, n = audioNumber_;
+	bool wanted = n < 0 || id == 0x80 + n || id == 0x88 + n || id == 0xa0 + n || id == 0x1c0 + n;
+	if (withSound_ && audioStream_ < 0 && par->codec_type == AVMEDIA_TYPE_AUDIO && wanted)
 	{
 		audioStream_ = index;
 		audio_ = openCodec(par);

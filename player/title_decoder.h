@@ -32,6 +32,7 @@ public:
 	// Both take effect at the stream's next packet.
 	void setSubpictureStream(int number);
 	void setPalette(const uint32_t rgb[16]);
+	int subpictureStream() const { return spuNumber_; }
 
 	enum Result { Picture, Sound, Subtitle, End, Failed };
 	// Decodes up to the next picture, piece of sound or subpicture, which
@@ -39,6 +40,14 @@ public:
 	Result next();
 	AVFrame *frame() { return frame_; }
 	const Subpicture &subpicture() const { return subpicture_; }
+	// Which audio stream to decode (its number on the disc, 0-7, whatever
+	// its format), or -1 for the first one met. Takes effect at once.
+	void setAudioStream(int number);
+	// The format of the audio being decoded ("AC-3", "MPEG", "LPCM", ...);
+	// empty before its first packet.
+	std::string audioFormat() const;
+	// The time of the piece frame() holds, in seconds on the stream's clock.
+	double frameSeconds() const;
 	// The pictures' rate (25 when the stream does not say).
 	double frameRate() const;
 	// The reason of the last Failed.
@@ -52,7 +61,7 @@ private:
 	AVCodecContext *video_ = 0, *audio_ = 0;
 	int videoStream_ = -1, audioStream_ = -1;
 	AVCodecContext *spu_ = 0;
-	int spuNumber_ = -1;
+	int spuNumber_ = -1, audioNumber_ = -1;
 	std::string palette_;  // the decoder's "palette" option
 	Subpicture subpicture_;
 	AVCodecContext *pending_ = 0;  // the decoder that may hold more frames
