@@ -258,19 +258,18 @@ std::string languageOf(uint16_t code)
 }
 }
 
+// libdvdnav's dvdnav_get_audio_logical_stream and _spu_logical_stream
+// take a *logical* stream (the viewer's numbering, in the disc's order)
+// and answer its number in the stream (-1: none), whatever their names say.
 std::vector<int> DiscNavigator::audioStreams()
 {
-	std::vector<std::pair<int, int>> byLogical;
-	for (int n = 0; nav_ && n < 8; ++n)
-	{
-		int logical = dvdnav_get_audio_logical_stream(nav_, (uint8_t)n);
-		if (logical >= 0)
-			byLogical.push_back({logical, n});
-	}
-	std::sort(byLogical.begin(), byLogical.end());
 	std::vector<int> numbers;
-	for (auto &s : byLogical)
-		numbers.push_back(s.second);
+	for (int logical = 0; nav_ && logical < 8; ++logical)
+	{
+		int n = dvdnav_get_audio_logical_stream(nav_, (uint8_t)logical);
+		if (n >= 0 && std::find(numbers.begin(), numbers.end(), n) == numbers.end())
+			numbers.push_back(n);
+	}
 	return numbers;
 }
 
@@ -281,23 +280,21 @@ int DiscNavigator::defaultAudioStream()
 
 std::string DiscNavigator::audioLanguage(int number)
 {
-	int logical = nav_ && number >= 0 ? dvdnav_get_audio_logical_stream(nav_, (uint8_t)number) : -1;
-	return logical < 0 ? std::string() : languageOf(dvdnav_audio_stream_to_lang(nav_, (uint8_t)logical));
+	for (int logical = 0; nav_ && number >= 0 && logical < 8; ++logical)
+		if (dvdnav_get_audio_logical_stream(nav_, (uint8_t)logical) == number)
+			return languageOf(dvdnav_audio_stream_to_lang(nav_, (uint8_t)logical));
+	return std::string();
 }
 
 std::vector<int> DiscNavigator::subtitleStreams()
 {
-	std::vector<std::pair<int, int>> byLogical;
-	for (int n = 0; nav_ && !inMenu() && n < 32; ++n)
-	{
-		int logical = dvdnav_get_spu_logical_stream(nav_, (uint8_t)n);
-		if (logical >= 0)
-			byLogical.push_back({logical, n});
-	}
-	std::sort(byLogical.begin(), byLogical.end());
 	std::vector<int> numbers;
-	for (auto &s : byLogical)
-		numbers.push_back(s.second);
+	for (int logical = 0; nav_ && !inMenu() && logical < 32; ++logical)
+	{
+		int n = dvdnav_get_spu_logical_stream(nav_, (uint8_t)logical);
+		if (n >= 0 && std::find(numbers.begin(), numbers.end(), n & 0x1f) == numbers.end())
+			numbers.push_back(n & 0x1f);
+	}
 	return numbers;
 }
 
@@ -310,8 +307,13 @@ int DiscNavigator::activeSubpictureStream()
 
 std::string DiscNavigator::subtitleLanguage(int number)
 {
-	int logical = nav_ && number >= 0 ? dvdnav_get_spu_logical_stream(nav_, (uint8_t)number) : -1;
-	return logical < 0 ? std::string() : languageOf(dvdnav_spu_stream_to_lang(nav_, (uint8_t)logical));
+	for (int logical = 0; nav_ && number >= 0 && logical < 32; ++logical)
+	{
+		int n = dvdnav_get_spu_logical_stream(nav_, (uint8_t)logical);
+		if (n >= 0 && (n & 0x1f) == number)
+			return languageOf(dvdnav_spu_stream_to_lang(nav_, (uint8_t)logical));
+	}
+	return std::string();
 }
 
 bool DiscNavigator::nextChapter()
