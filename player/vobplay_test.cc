@@ -271,3 +271,36 @@ TEST_F(Player, ADiscWhoseProgramLoopsIsGivenUp)
 	rc.sendKey("EXIT");
 	EXPECT_EQ(finish(3), 1);
 }
+
+TEST_F(Player, DamagedSubpicturePacketsAreSkipped)
+{
+	// Every subpicture packet of the menu and the feature has its body
+	// overwritten: the buttons' picture and the subtitle are garbage.
+	ASSERT_EQ(system(("cp -r " + kMenuDisc + " /hdd/damaged").c_str()), 0);
+	for (const char *name : {"/hdd/damaged/VIDEO_TS/VIDEO_TS.VOB", "/hdd/damaged/VIDEO_TS/VTS_02_1.VOB"})
+	{
+		std::string vob = readFile(name);
+		int damaged = 0;
+		for (size_t i = 0; i + 128 < vob.size(); ++i)
+		{
+			if (vob.compare(i, 4, std::string("\0\0\1\xbd", 4)) != 0)
+				continue;
+			size_t payload = i + 9 + (uint8_t)vob[i + 8];
+			if (payload + 100 >= vob.size() || (uint8_t)vob[payload] != 0x20)
+				continue;
+			for (size_t k = payload + 3; k < payload + 100; ++k)
+				vob[k] = (char)(k * 37 + 11);
+			++damaged;
+		}
+		EXPECT_GT(damaged, 0) << name;
+		writeFile(name, vob);
+	}
+	start("/hdd/damaged");
+	const Point corner = {40, 40};
+	EXPECT_TRUE(seenWithin(corner, kMenuGreen, 8)) << "the menu's picture still shows";
+	rc.sendKey("OK");
+	rc.sendKey("YELLOW");
+	std::this_thread::sleep_for(std::chrono::seconds(1));
+	rc.sendKey("EXIT");
+	EXPECT_EQ(finish(3), 0) << "no crash";
+}

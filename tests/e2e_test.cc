@@ -604,9 +604,18 @@ TEST_F(DemoSession, ADiscWhoseProgramLoopsReturnsOneWithItsMessageAndTheListCome
 #endif
 	ASSERT_EQ(system(("cp -r " SOURCE_DIR "/fixtures/loop_dvd " + kDemo + "/hdd/dvd/Loop_Disc").c_str()), 0);
 	// Rows: the drive, Loop_Disc, ...; no EXIT: the list comes back by itself.
-	std::string screens = session(inMovora({"DOWN", "OK", "sleep 3", "snapshot loop.png", "wait \"Movie List of\" 15"}));
-	std::vector<uint32_t> pixels;
-	ASSERT_TRUE(readPicturePng("/tmp/loop.png", pixels)) << screens;
-	EXPECT_TRUE(hasMessage(pixels)) << "the viewer is told why";
+	// The message comes once the loop has burnt a second of a core and
+	// stays four seconds: one of the snapshots falls into it, however busy
+	// the machine is.
+	std::string screens = session(inMovora({"DOWN", "OK", "sleep 1.5", "snapshot loop1.png", "sleep 1",
+	                                        "snapshot loop2.png", "sleep 1", "snapshot loop3.png", "sleep 1",
+	                                        "snapshot loop4.png", "wait \"Movie List of\" 15"}));
+	bool told = false;
+	for (const char *name : {"/tmp/loop1.png", "/tmp/loop2.png", "/tmp/loop3.png", "/tmp/loop4.png"})
+	{
+		std::vector<uint32_t> pixels;
+		told = told || (readPicturePng(name, pixels) && hasMessage(pixels));
+	}
+	EXPECT_TRUE(told) << "the viewer is told why\n" << screens;
 	EXPECT_NE(demoJournal().find("player vobplay ended 1"), std::string::npos) << demoJournal();
 }
