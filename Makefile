@@ -72,7 +72,8 @@ test-ppc: deps
 # The web front-end's figures (latency, bytes per picture, idle CPU) need
 # chromium: they are left out with a note where it is missing.
 bench: build
-	$(BUILD)/movora_bench
+	@sh bench/make_film_dvd.sh $(BUILD)/film_dvd || echo "the player's film figures use the small menu disc"
+	MOVORA_FILM_DVD=$$( [ -f $(BUILD)/film_dvd/VIDEO_TS/VIDEO_TS.IFO ] && cd $(BUILD) && echo $$PWD/film_dvd ) $(BUILD)/movora_bench
 	@if [ -x /usr/bin/chromium ] && [ -d node_modules/puppeteer-core ]; then node bench/web_latency.js $(BUILD); \
 	else echo "bench/web_latency.js skipped: chromium or node_modules missing (make deps)"; fi
 

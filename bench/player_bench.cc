@@ -21,12 +21,14 @@
 #include <benchmark/benchmark.h>
 
 #include "devices.h"
+#include "disc_navigator.h"
 #include "dvd_title.h"
 #include "frame_buffer_file.h"
 #include "half_block_painter.h"
 #include "picture_output.h"
 #include "player_handover.h"
 #include "remote_control_pipe.h"
+#include "subpicture.h"
 #include "title_decoder.h"
 
 namespace
@@ -114,6 +116,188 @@ void runStages(benchmark::State &state, int stage)
 void BM_DecodeOnly(benchmark::State &state) { runStages(state, 0); }
 void BM_DecodeAndFrameBuffer(benchmark::State &state) { runStages(state, 1); }
 void BM_DecodeFrameBufferAndTerminal(benchmark::State &state) { runStages(state, 2); }
+
+// The film-sized disc (bench/make_film_dvd.sh, which `make bench` runs and
+// names in MOVORA_FILM_DVD), else the small menu disc.
+const char *filmDisc()
+{
+	const char *film = getenv("MOVORA_FILM_DVD");
+	return film && *film ? film : SOURCE_DIR "/fixtures/menu_dvd";
+}
+
+// A subtitle of two lines (a third of its pixels lit) and a whole menu's
+// button picture, as the decoder hands them over.
+Subpicture subtitleLike(int w, int h, int x, int y)
+{
+	Subpicture sp;
+	sp.x = x;
+	sp.y = y;
+	sp.w = w;
+	sp.h = h;
+	sp.codes.resize((size_t)w * h);
+	for (size_t i = 0; i < sp.codes.size(); ++i)
+		sp.codes[i] = (i * 7 / 5) % 3 == 0 ? 1 : 0;
+	sp.colours[1] = 0xffffffff;
+	return sp;
+}
+
+// Plays the film disc through its navigation, unpaced, calling `each` with
+// every picture; with `subtitles` the disc's subtitle stream is decoded
+// and drawn over every picture.
+template <class Each>
+long navigateFilm(PictureOutput *out, bool subtitles, Each each)
+{
+	DiscNavigator disc;
+	std::string why;
+	fflush(stdout);
+	int saved = dup(1), null = open("/dev/null", O_WRONLY);
+	dup2(null, 1);
+	bool opened = disc.open(filmDisc(), &why);
+	fflush(stdout);
+	dup2(saved, 1);
+	close(saved);
+	close(null);
+	if (!opened)
+		return -1;
+	TitleDecoder decoder(disc, false);
+	if (!decoder.open(&why))
+		return -1;
+	decoder.setSubpictureStream(subtitles ? 0 : -1);
+	long pictures = 0;
+	for (;;)
+	{
+		decoder.setPalette(disc.palette());
+		TitleDecoder::Result r = decoder.next();
+		if (r == TitleDecoder::Failed)
+			return -1;
+		if (r == TitleDecoder::Subtitle && out)
+			out->setSubpicture(decoder.subpicture());
+		if (r == TitleDecoder::Picture)
+		{
+			each(decoder.frame());
+			++pictures;
+		}
+		if (r != TitleDecoder::End)
+			continue;
+		if (disc.stop() == DiscNavigator::End || disc.stop() == DiscNavigator::Failed)
+			return pictures;
+		if (disc.stop() == DiscNavigator::Still)
+			disc.skipStill();
+		else if (disc.stop() == DiscNavigator::Wait)
+			disc.skipWait();
+		else
+			disc.resume();
+		if (!decoder.open(&why))
+			return -1;
+	}
+}
+
+// The film disc: 0 decoding, 1 + drawing into the frame buffer, 2 + its
+// subtitles decoded and blended over every picture, 3 + a menu's whole
+// button picture with a highlight over every picture.
+void runFilm(benchmark::State &state, int stage)
+{
+	std::string why;
+	FrameBufferFile::create("/dev/fb0", &why);
+	PictureOutput out;
+	out.open("/dev/fb0", &why);
+	if (stage == 3)
+	{
+		out.setSubpicture(subtitleLike(720, 576, 0, 0));
+		uint32_t colours[4] = {0, 0xff3060ff, 0xffffffff, 0xff000000};
+		out.setHighlight(true, 192, 232, 528, 328, colours);
+	}
+	long pictures = 0;
+	double cpuStart = processCpu();
+	for (auto _ : state)
+		pictures += navigateFilm(stage >= 2 ? &out : 0, stage == 2, [&](const AVFrame *frame) {
+			if (stage >= 1)
+				out.show(frame, false, std::string());
+			if (stage == 2)
+				out.setSubpicture(subtitleLike(560, 80, 80, 430));  // a subtitle on every picture
+		});
+	double cpu = processCpu() - cpuStart;
+	state.SetItemsProcessed(pictures);
+	state.SetLabel(filmDisc());
+	state.counters["core at 25/s"] = pictures > 0 ? cpu / pictures * 25 : -1;
+}
+
+void BM_FilmDecode(benchmark::State &state) { runFilm(state, 0); }
+void BM_FilmDecodeAndFrameBuffer(benchmark::State &state) { runFilm(state, 1); }
+void BM_FilmWithSubtitles(benchmark::State &state) { runFilm(state, 2); }
+void BM_FilmWithMenuOverlay(benchmark::State &state) { runFilm(state, 3); }
+
+pid_t startPlayerOn(const char *disc)
+{
+	pid_t pid = fork();
+	if (pid == 0)
+	{
+		int null = open("/dev/null", O_WRONLY);
+		dup2(null, 1);
+		dup2(null, 2);
+		execl(BUILD_DIR "/vobplay", "vobplay", disc, (char *)0);
+		_exit(127);
+	}
+	return pid;
+}
+
+uint32_t cornerPixel(FrameBufferFile &fb)
+{
+	std::vector<uint32_t> pixels;
+	fb.copyPicture(pixels);
+	return pixels[40 * 720 + 40] & 0xffffff;
+}
+
+// From the player's start (OK in the list hands over at once) to its first
+// whole picture: the menu disc's first-play program and its notice.
+void BM_OkInListToFirstPicture(benchmark::State &state)
+{
+	std::string why;
+	FrameBufferFile::create("/dev/fb0", &why);
+	RemoteControlPipe::create("/dev/rc0", &why);
+	RemoteControlPipe rc;
+	rc.openForHost("/dev/rc0", &why);
+	FrameBufferFile fb;
+	fb.open("/dev/fb0", &why);
+	for (auto _ : state)
+	{
+		uint32_t before = fb.sequence();
+		auto start = std::chrono::steady_clock::now();
+		pid_t pid = startPlayerOn(SOURCE_DIR "/fixtures/menu_dvd");
+		while (fb.sequence() == before || (fb.sequence() & 1))
+			fb.waitForChange(fb.sequence(), 5);
+		state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+		rc.sendKey("EXIT");
+		waitpid(pid, 0, 0);
+	}
+}
+
+// From OK on the menu's "Play" button to the feature's first picture (its
+// black letterbox bar where the menu was green).
+void BM_MenuOkToFeature(benchmark::State &state)
+{
+	std::string why;
+	FrameBufferFile::create("/dev/fb0", &why);
+	RemoteControlPipe::create("/dev/rc0", &why);
+	RemoteControlPipe rc;
+	rc.openForHost("/dev/rc0", &why);
+	FrameBufferFile fb;
+	fb.open("/dev/fb0", &why);
+	for (auto _ : state)
+	{
+		pid_t pid = startPlayerOn(SOURCE_DIR "/fixtures/menu_dvd");
+		while (((cornerPixel(fb) >> 8) & 0xff) < 0x38)  // the notice, until the menu's green
+			fb.waitForChange(fb.sequence(), 20);
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		auto start = std::chrono::steady_clock::now();
+		rc.sendKey("OK");
+		while (cornerPixel(fb) != 0)
+			fb.waitForChange(fb.sequence(), 5);
+		state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+		rc.sendKey("EXIT");
+		waitpid(pid, 0, 0);
+	}
+}
 
 pid_t startPlayer()
 {
@@ -207,3 +391,9 @@ BENCHMARK(BM_DecodeFrameBufferAndTerminal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayerPacedWithTerminal)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostIdleWhileHandedOver)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ExitToReturn)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilmDecode)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilmDecodeAndFrameBuffer)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilmWithSubtitles)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilmWithMenuOverlay)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OkInListToFirstPicture)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuOkToFeature)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -8,10 +8,12 @@
 
 #include <dvdread/dvd_reader.h>
 
+#include "block_source.h"
+
 // One disc (a DVD folder, an ISO image or a drive) read with libdvdread:
 // its titles, and the bytes of one title's video objects in playing order,
 // chapter by chapter.
-class DvdTitle
+class DvdTitle : public BlockSource
 {
 public:
 	DvdTitle() = default;
@@ -44,7 +46,7 @@ public:
 
 	// Reads the next bytes of the title (whole 2048-byte blocks); 0 at the
 	// end of the title, -1 on a read error.
-	int read(uint8_t *buf, int size);
+	int read(uint8_t *buf, int size) override;
 
 private:
 	struct Cell { uint32_t first, last; double seconds; };

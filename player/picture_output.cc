@@ -80,8 +80,54 @@ void PictureOutput::redraw(const std::string &line)
 	fb_.beginPicture();
 	uint32_t *pixels = fb_.pixels();
 	memcpy(pixels, last_.data(), last_.size() * 4);
+	drawSubpicture(pixels);
 	drawLine(pixels, line);
 	fb_.endPicture();
+}
+
+void PictureOutput::setHighlight(bool on, int x0, int y0, int x1, int y1, const uint32_t *colours)
+{
+	highlight_ = on && colours;
+	hx0_ = x0;
+	hy0_ = y0;
+	hx1_ = x1;
+	hy1_ = y1;
+	for (int k = 0; k < 4; ++k)
+		highlightColours_[k] = highlight_ ? colours[k] : 0;
+}
+
+void PictureOutput::drawSubpicture(uint32_t *pixels)
+{
+	const Subpicture &sp = subpicture_;
+	if (sp.empty() || sp.codes.size() < (size_t)sp.w * sp.h)
+		return;
+	// The subpicture belongs to the 720x576 picture: it is scaled with it
+	// into the picture's place on the screen.
+	for (int row = 0; row < sp.h; ++row)
+	{
+		int py = sp.y + row;
+		int ty = y_ + (int)((long)py * h_ / H);
+		if (py < 0 || py >= H || ty < 0 || ty >= H)
+			continue;
+		for (int col = 0; col < sp.w; ++col)
+		{
+			int px = sp.x + col;
+			int tx = x_ + (int)((long)px * w_ / W);
+			if (px < 0 || px >= W || tx < 0 || tx >= W)
+				continue;
+			int code = sp.codes[(size_t)row * sp.w + col];
+			bool lit = highlight_ && px >= hx0_ && px <= hx1_ && py >= hy0_ && py <= hy1_;
+			uint32_t c = lit ? highlightColours_[code] : sp.colours[code];
+			uint32_t a = c >> 24;
+			if (a == 0)
+				continue;
+			uint32_t &p = pixels[(size_t)ty * W + tx];
+			uint32_t r = (((c >> 16) & 0xff) * a + ((p >> 16) & 0xff) * (255 - a)) / 255;
+			uint32_t g = (((c >> 8) & 0xff) * a + ((p >> 8) & 0xff) * (255 - a)) / 255;
+			uint32_t b = ((c & 0xff) * a + (p & 0xff) * (255 - a)) / 255;
+			p = 0xff000000u | r << 16 | g << 8 | b;
+		}
+	}
 }
 
 void PictureOutput::drawLine(uint32_t *pixels, const std::string &line)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame_buffer_file.h"
+#include "subpicture.h"
 #include "text_painter.h"
 
 struct AVFrame;
@@ -34,6 +35,14 @@ public:
 	void show(const AVFrame *frame, bool wide, const std::string &line);
 	// Draws the last picture again with another line (pause, a key).
 	void redraw(const std::string &line);
+	// The subpicture drawn over the picture (a subtitle, a menu's buttons);
+	// an empty one draws nothing. Takes effect at the next show or redraw.
+	void setSubpicture(const Subpicture &subpicture) { subpicture_ = subpicture; }
+	// Within the rectangle x0,y0-x1,y1 (inclusive, picture coordinates) the
+	// subpicture's codes take these colours 0xAARRGGBB instead: the
+	// selected button of a menu. `on` false removes it.
+	void setHighlight(bool on, int x0 = 0, int y0 = 0, int x1 = 0, int y1 = 0, const uint32_t *colours = 0);
+
 	// A black screen with the lines of a message in its middle.
 	void showMessage(const std::vector<std::string> &lines);
 
@@ -48,7 +57,13 @@ private:
 	int x_ = 0, y_ = 0, w_ = FrameBufferFile::width, h_ = FrameBufferFile::height;
 	std::vector<uint32_t> last_;  // the last picture without its line
 
+	Subpicture subpicture_;
+	bool highlight_ = false;
+	int hx0_ = 0, hy0_ = 0, hx1_ = 0, hy1_ = 0;
+	uint32_t highlightColours_[4] = {0, 0, 0, 0};
+
 	void drawLine(uint32_t *pixels, const std::string &line);
+	void drawSubpicture(uint32_t *pixels);
 };
 
 #endif

@@ -2,10 +2,12 @@
 
 #include <stdio.h>
 
-#include "dvd_title.h"
+#include <algorithm>
+
+#include "disc_navigator.h"
 #include "picture_output.h"
 #include "remote_control_pipe.h"
-#include "sound_output.h"
+#include "sound_sink.h"
 #include "title_decoder.h"
 
 namespace
@@ -14,6 +16,8 @@ namespace
 const auto lineShown = std::chrono::seconds(3);
 // A picture later than this is dropped rather than shown.
 const auto tooLate = std::chrono::milliseconds(80);
+// A still frame of this length stays until a button is activated.
+const int endlessStill = 255;
 
 std::string clockText(double seconds)
 {
@@ -24,7 +28,7 @@ std::string clockText(double seconds)
 }
 }
 
-Playback::Playback(DvdTitle &disc, PictureOutput &pictures, RemoteControlPipe &keys, SoundOutput *sound)
+Playback::Playback(DiscNavigator &disc, PictureOutput &pictures, RemoteControlPipe &keys, SoundSink *sound)
 	: disc_(disc), pictures_(pictures), keys_(keys), sound_(sound)
 {
 }
@@ -40,58 +44,146 @@ void Playback::resetClock()
 	frames_ = 0;
 }
 
-bool Playback::jumpTo(int title, int chapter)
+void Playback::jumped()
 {
-	if (title != disc_.title() && !disc_.selectTitle(title, &error_))
-		return false;
-	disc_.seekChapter(chapter);
-	baseSeconds_ = disc_.chapterStart(disc_.chapter());
-	if (!decoder_)
-		decoder_ = new TitleDecoder(disc_, sound_ != 0);
-	if (!decoder_->open(&error_))
-		return false;
-	if (sound_)
-		sound_->stop();
-	resetClock();
 	++jumps_;
-	return true;
+	discard_ = true;
+	paused_ = false;
+	if (sound_)
+		sound_->flush();
 }
 
 std::string Playback::line()
 {
 	if (!paused_ && Clock::now() >= lineUntil_)
 		return std::string();
-	double now = baseSeconds_ + frames_ / disc_.frameRate();
-	std::string text = "Title " + std::to_string(disc_.title()) + "/" + std::to_string(disc_.titleCount()) +
-		"  Chapter " + std::to_string(disc_.chapter()) + "/" + std::to_string(disc_.chapterCount()) + "  " +
-		clockText(now) + " / " + clockText(disc_.seconds());
+	std::string text;
+	if (disc_.inMenu())
+		text = "Menu";
+	else
+	{
+		text = "Title " + std::to_string(disc_.title()) + "/" + std::to_string(disc_.titleCount()) + "  Chapter " +
+			std::to_string(disc_.chapter()) + "/" + std::to_string(disc_.chapterCount()) + "  " +
+			clockText(disc_.seconds()) + " / " + clockText(disc_.titleSeconds());
+		std::string format = decoder_ ? decoder_->audioFormat() : std::string();
+		if (!format.empty())
+		{
+			std::string language = disc_.audioLanguage(audio_ >= 0 ? audio_ : 0);
+			text += "  Audio " + (language.empty() ? std::string() : language + " ") + format;
+		}
+		if (!disc_.subtitleStreams().empty())
+		{
+			std::string language = subtitle_ >= 0 ? disc_.subtitleLanguage(subtitle_) : "off";
+			text += "  Subtitles " + (language.empty() ? std::to_string(subtitle_ + 1) : language);
+		}
+	}
 	return paused_ ? text + "  Paused" : text;
+}
+
+void Playback::showHighlight()
+{
+	int x0, y0, x1, y1;
+	uint32_t colours[4];
+	if (disc_.highlight(&x0, &y0, &x1, &y1, colours))
+		pictures_.setHighlight(true, x0, y0, x1, y1, colours);
+	else
+		pictures_.setHighlight(false);
+}
+
+void Playback::chooseStreams()
+{
+	std::vector<int> audio = disc_.audioStreams();
+	if (!audioChosen_ || std::find(audio.begin(), audio.end(), audio_) == audio.end())
+	{
+		audio_ = disc_.defaultAudioStream();
+		audioChosen_ = false;
+	}
+	decoder_->setAudioStream(audio_);
+	std::vector<int> subtitles = disc_.subtitleStreams();
+	if (std::find(subtitles.begin(), subtitles.end(), subtitle_) == subtitles.end())
+		subtitle_ = -1;
+	// With subtitles off the disc's own stream is still decoded: its
+	// forced subtitles (and a menu's buttons) always show.
+	int active = disc_.activeSubpictureStream();
+	decoder_->setSubpictureStream(subtitle_ >= 0 ? subtitle_ : active >= 0 ? active : 0);
+	subpicture_ = Subpicture();
+}
+
+void Playback::nextAudio()
+{
+	std::vector<int> audio = disc_.audioStreams();
+	if (audio.size() < 2)
+		return;
+	auto at = std::find(audio.begin(), audio.end(), audio_);
+	audio_ = at == audio.end() || at + 1 == audio.end() ? audio.front() : *(at + 1);
+	audioChosen_ = true;
+	decoder_->setAudioStream(audio_);
+	if (sound_)
+		sound_->flush();
+}
+
+void Playback::nextSubtitles()
+{
+	std::vector<int> subtitles = disc_.subtitleStreams();
+	if (subtitles.empty())
+		return;
+	auto at = std::find(subtitles.begin(), subtitles.end(), subtitle_);
+	subtitle_ = at == subtitles.end() ? subtitles.front() : at + 1 == subtitles.end() ? -1 : *(at + 1);
+	int active = disc_.activeSubpictureStream();
+	int stream = subtitle_ >= 0 ? subtitle_ : active >= 0 ? active : 0;
+	if (stream != decoder_->subpictureStream())
+	{
+		decoder_->setSubpictureStream(stream);
+		subpicture_ = Subpicture();
+	}
+	showSubpicture(-1);
+}
+
+void Playback::showSubpicture(double now)
+{
+	if (now >= 0 && subpicture_.end >= 0 && now >= subpicture_.end)
+		subpicture_ = Subpicture();
+	bool visible = disc_.inMenu() || subpicture_.forced || subtitle_ >= 0;
+	pictures_.setSubpicture(visible ? subpicture_ : Subpicture());
 }
 
 void Playback::handleKey(const std::string &key)
 {
 	lineUntil_ = Clock::now() + lineShown;
-	int title = disc_.title(), chapter = disc_.chapter();
+	bool arrow = key == "UP" || key == "DOWN" || key == "LEFT" || key == "RIGHT";
 	if (key == "EXIT")
 		stop_ = true;
+	else if (disc_.hasButtons() && (arrow || key == "OK"))
+	{
+		// The disc's buttons win over the keys' meaning outside a menu.
+		if (key == "OK")
+		{
+			disc_.activate();
+			jumped();
+		}
+		else
+			disc_.moveSelection(key);
+		showHighlight();
+	}
 	else if (key == "OK")
 	{
 		paused_ = !paused_;
 		if (sound_)
-			sound_->stop();
+			sound_->pause(paused_);
 		if (!paused_)  // the clock goes on from the picture shown
-			start_ = Clock::now() - std::chrono::microseconds((long)(frames_ * 1e6 / disc_.frameRate()));
+			start_ = Clock::now() - std::chrono::microseconds((long)(frames_ * 1e6 / decoder_->frameRate()));
 	}
-	else if ((key == "LEFT" && chapter > 1) || (key == "RIGHT" && chapter < disc_.chapterCount()))
-	{
-		if (!jumpTo(title, key == "LEFT" ? chapter - 1 : chapter + 1))
-			stop_ = true;
-	}
-	else if ((key == "UP" && title < disc_.titleCount()) || (key == "DOWN" && title > 1))
-	{
-		if (!jumpTo(key == "UP" ? title + 1 : title - 1, 1))
-			stop_ = true;
-	}
+	else if ((key == "LEFT" && disc_.previousChapter()) || (key == "RIGHT" && disc_.nextChapter()))
+		jumped();
+	else if (!disc_.inMenu() && disc_.title() > 0 &&
+	         ((key == "UP" && disc_.playTitle(disc_.title() + 1)) || (key == "DOWN" && disc_.playTitle(disc_.title() - 1))))
+		jumped();
+	else if (key == "RED" && disc_.callMenu())
+		jumped();
+	else if (key == "GREEN")
+		nextAudio();
+	else if (key == "YELLOW")
+		nextSubtitles();
 	pictures_.redraw(line());
 }
 
@@ -114,10 +206,39 @@ bool Playback::waitUntil(Clock::time_point due)
 	}
 }
 
-int Playback::run(int number)
+void Playback::holdStill(int seconds)
 {
-	if (!jumpTo(number, 1))
+	auto due = Clock::now() + std::chrono::seconds(seconds);
+	long jumps = jumps_;
+	showHighlight();
+	pictures_.redraw(line());
+	bool lineShowing = !line().empty();
+	while (paced && !stop_ && jumps == jumps_)
+	{
+		auto now = Clock::now();
+		if (seconds != endlessStill && now >= due && !paused_)
+			break;
+		auto until = seconds == endlessStill || paused_ ? now + std::chrono::seconds(1) : std::min(due, now + std::chrono::seconds(1));
+		std::string key = keys_.readKey((int)std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1);
+		if (!key.empty())
+			handleKey(key);
+		else if (lineShowing && line().empty())
+			pictures_.redraw(line());  // the line's time is over
+		lineShowing = !line().empty();
+	}
+	if (!stop_ && jumps == jumps_)
+		disc_.skipStill();
+	else
+		disc_.resume();
+}
+
+int Playback::run()
+{
+	decoder_ = new TitleDecoder(disc_, sound_ != 0);
+	if (!decoder_->open(&error_))
 		return 1;
+	chooseStreams();
+	resetClock();
 	while (!stop_)
 	{
 		if (paused_)
@@ -125,21 +246,68 @@ int Playback::run(int number)
 			waitUntil(Clock::now());  // until a key resumes, jumps or stops
 			continue;
 		}
+		if (disc_.paletteVersion() != paletteVersion_)
+		{
+			paletteVersion_ = disc_.paletteVersion();
+			decoder_->setPalette(disc_.palette());
+		}
 		TitleDecoder::Result r = decoder_->next();
-		if (r == TitleDecoder::End)
-			return 0;
 		if (r == TitleDecoder::Failed)
 		{
-			error_ = decoder_->error();
+			error_ = disc_.stop() == DiscNavigator::Failed ? disc_.error() : decoder_->error();
 			return 1;
 		}
+		if (r == TitleDecoder::End)
+		{
+			// A break in the disc's program; everything decoded is shown.
+			switch (disc_.stop())
+			{
+			case DiscNavigator::Failed:
+				error_ = disc_.error();
+				return 1;
+			case DiscNavigator::End:
+				return 0;
+			case DiscNavigator::Still:
+				if (discard_)
+					disc_.resume();
+				else
+					holdStill(disc_.stillSeconds());
+				break;
+			case DiscNavigator::Wait:
+				disc_.skipWait();
+				break;
+			default:
+				disc_.resume();
+				pictures_.setSubpicture(Subpicture());
+				pictures_.setHighlight(false);
+				break;
+			}
+			if (stop_)
+				break;
+			discard_ = false;
+			if (!decoder_->open(&error_))
+				return 1;
+			chooseStreams();
+			resetClock();
+			continue;
+		}
+		if (discard_)
+			continue;
 		if (r == TitleDecoder::Sound)
 		{
 			if (sound_)
-				sound_->play(decoder_->frame());
+				sound_->play(decoder_->frame(), decoder_->frameSeconds());
 			continue;
 		}
-		auto due = start_ + std::chrono::microseconds((long)(frames_ * 1e6 / disc_.frameRate()));
+		if (r == TitleDecoder::Subtitle)
+		{
+			subpicture_ = decoder_->subpicture();
+			continue;
+		}
+		auto due = start_ + std::chrono::microseconds((long)(frames_ * 1e6 / decoder_->frameRate()));
+		double heard;
+		if (sound_ && sound_->clock(&heard))  // a sink that keeps time leads the pictures
+			due = Clock::now() + std::chrono::microseconds((long)((decoder_->frameSeconds() - heard) * 1e6));
 		if (paced && !waitUntil(due))
 			continue;  // stopped, paused or jumped: this picture is from before
 		if (!paced)
@@ -153,7 +321,9 @@ int Playback::run(int number)
 			++dropped_;
 		else
 		{
-			pictures_.show(decoder_->frame(), disc_.wide(), line());
+			showHighlight();
+			showSubpicture(decoder_->frameSeconds());
+			pictures_.show(decoder_->frame(), false, line());
 			++shown_;
 		}
 	}

@@ -4,60 +4,87 @@
 #include <chrono>
 #include <string>
 
-class DvdTitle;
+#include "subpicture.h"
+
+class DiscNavigator;
 class PictureOutput;
 class RemoteControlPipe;
-class SoundOutput;
+class SoundSink;
 class TitleDecoder;
 
-// Plays a disc's titles into the frame buffer, paced by the title's frame
-// rate, and obeys the remote control:
-//   EXIT stops, OK pauses and resumes, LEFT/RIGHT go to the previous/next
-//   chapter, UP/DOWN go to the next/previous title.
-// A key shows the on-screen line (title, chapter, time) for a few seconds;
-// while paused it stays. Pictures that come too late are dropped, so the
-// film never lags behind its clock.
+// Plays a disc as its navigation program says, from the first-play program
+// on, into the frame buffer, paced by the pictures' rate, and obeys the
+// remote control:
+//   in a menu: the arrows move along the disc's button links, OK activates
+//   the selected button;
+//   elsewhere: OK pauses and resumes, LEFT/RIGHT go to the previous/next
+//   chapter, UP/DOWN to the next/previous title;
+//   RED calls the disc's menu; GREEN the next audio stream; YELLOW the
+//   subtitles: off, each stream, off again (forced ones always show);
+//   EXIT stops.
+// Sound goes to a SoundSink; while the sink keeps a clock the pictures
+// follow it, else the wall clock.
+// Still frames stay their time (or until a button is activated); a key
+// shows the on-screen line for a few seconds; while paused it stays.
+// Pictures that come too late are dropped, so the film never lags behind
+// its clock.
 class Playback
 {
 public:
-	Playback(DvdTitle &disc, PictureOutput &pictures, RemoteControlPipe &keys, SoundOutput *sound);
+	Playback(DiscNavigator &disc, PictureOutput &pictures, RemoteControlPipe &keys, SoundSink *sound);
 	~Playback();
 
-	// Plays title `number` from its start; returns 0 after EXIT or at the
-	// end of the title, 1 with error() when it cannot go on.
-	int run(int number);
+	// Plays until EXIT or the end of the disc's program (0), or until the
+	// disc cannot go on (1, with error()).
+	int run();
 	const std::string &error() const { return error_; }
 
 	// Pictures shown and dropped so far (for the bench and the log).
 	long shown() const { return shown_; }
 	long dropped() const { return dropped_; }
 
-	// Without pacing every picture is shown at once (the bench).
+	// Without pacing every picture is shown at once and still frames end
+	// at once (the bench).
 	bool paced = true;
 
 private:
 	using Clock = std::chrono::steady_clock;
-	DvdTitle &disc_;
+	DiscNavigator &disc_;
 	PictureOutput &pictures_;
 	RemoteControlPipe &keys_;
-	SoundOutput *sound_;
+	SoundSink *sound_;
 	TitleDecoder *decoder_ = 0;
 	std::string error_;
 	bool paused_ = false, stop_ = false;
-	Clock::time_point start_;     // when picture 0 since the last jump was due
-	long frames_ = 0;             // pictures since the last jump
-	double baseSeconds_ = 0;      // the title time of the last jump
+	bool discard_ = false;         // the disc went elsewhere: what is still decoded is old
+	Clock::time_point start_;     // when picture 0 since the last break was due
+	long frames_ = 0;             // pictures since the last break
 	Clock::time_point lineUntil_;
 	long shown_ = 0, dropped_ = 0;
-	long jumps_ = 0;              // counts jumps, so a wait sees one
+	long jumps_ = 0;              // counts the viewer's jumps, so a wait sees one
+	int paletteVersion_ = -1;
+	int audio_ = -1;               // the audio stream heard (-1: the first met)
+	bool audioChosen_ = false;     // by the viewer, not the disc
+	int subtitle_ = -1;            // the subtitles shown (-1: off, forced ones only)
+	Subpicture subpicture_;        // the last one decoded
 
-	bool jumpTo(int title, int chapter);
 	void handleKey(const std::string &key);
 	// Waits until `due` (while paused: until resumed) and obeys the keys
 	// meanwhile; false when a key changed the course (stop, jump, pause).
 	bool waitUntil(Clock::time_point due);
+	// Stays on a still frame for its time or until a key moves on.
+	void holdStill(int seconds);
+	void showHighlight();
+	// Chooses the streams for a new stretch of the disc.
+	void chooseStreams();
+	// GREEN and YELLOW.
+	void nextAudio();
+	void nextSubtitles();
+	// Hands the picture output the subpicture the viewer is to see now.
+	void showSubpicture(double now);
 	std::string line();
 	void resetClock();
+	void jumped();
 };
 
 #endif

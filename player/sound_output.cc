@@ -75,7 +75,7 @@ bool SoundOutput::reopen(const AVFrame *frame)
 	return true;
 }
 
-void SoundOutput::play(const AVFrame *frame)
+void SoundOutput::play(const AVFrame *frame, double)
 {
 	if (failed_ && frame->format == format_ && frame->sample_rate == rate_)
 		return;
@@ -95,7 +95,7 @@ void SoundOutput::play(const AVFrame *frame)
 		snd_pcm_prepare(pcm);  // an underrun: start again with the next piece
 }
 
-void SoundOutput::stop()
+void SoundOutput::flush()
 {
 	if (pcm_)
 	{

@@ -1,6 +1,12 @@
 #include "title_decoder.h"
 
-#include "dvd_title.h"
+#include "block_source.h"
+
+#include <stdio.h>
+
+extern "C" {
+#include <libavutil/opt.h>
+}
 
 namespace
 {
@@ -30,7 +36,7 @@ AVCodecContext *openCodec(const AVCodecParameters *par)
 }
 }
 
-TitleDecoder::TitleDecoder(DvdTitle &title, bool withSound) : title_(title), withSound_(withSound)
+TitleDecoder::TitleDecoder(BlockSource &source, bool withSound) : source_(source), withSound_(withSound)
 {
 	packet_ = av_packet_alloc();
 	frame_ = av_frame_alloc();
@@ -47,6 +53,7 @@ void TitleDecoder::closeAll()
 {
 	avcodec_free_context(&video_);
 	avcodec_free_context(&audio_);
+	avcodec_free_context(&spu_);
 	avformat_close_input(&format_);
 	if (io_)
 	{
@@ -60,7 +67,7 @@ void TitleDecoder::closeAll()
 
 int TitleDecoder::readPacket(void *opaque, uint8_t *buf, int size)
 {
-	int n = static_cast<TitleDecoder *>(opaque)->title_.read(buf, size);
+	int n = static_cast<TitleDecoder *>(opaque)->source_.read(buf, size);
 	return n > 0 ? n : n == 0 ? AVERROR_EOF : AVERROR(EIO);
 }
 
@@ -92,6 +99,125 @@ bool TitleDecoder::open(std::string *error)
 	return true;
 }
 
+void TitleDecoder::setSubpictureStream(int number)
+{
+	if (number == spuNumber_)
+		return;
+	spuNumber_ = number;
+	avcodec_free_context(&spu_);
+}
+
+void TitleDecoder::setPalette(const uint32_t rgb[16])
+{
+	std::string text;
+	for (int i = 0; i < 16; ++i)
+	{
+		char buf[16];
+		snprintf(buf, sizeof buf, "%s%06x", i ? "," : "", (unsigned)(rgb[i] & 0xffffff));
+		text += buf;
+	}
+	if (text == palette_)
+		return;
+	palette_ = text;
+	// Opened again with the new colours at the next packet.
+	avcodec_free_context(&spu_);
+}
+
+void TitleDecoder::setAudioStream(int number)
+{
+	if (number == audioNumber_)
+		return;
+	audioNumber_ = number;
+	if (pending_ && pending_ == audio_)
+		pending_ = 0;
+	avcodec_free_context(&audio_);
+	audioStream_ = -1;
+}
+
+std::string TitleDecoder::audioFormat() const
+{
+	if (!audio_)
+		return std::string();
+	switch (audio_->codec_id)
+	{
+	case AV_CODEC_ID_AC3: return "AC-3";
+	case AV_CODEC_ID_MP1:
+	case AV_CODEC_ID_MP2:
+	case AV_CODEC_ID_MP3: return "MPEG";
+	case AV_CODEC_ID_PCM_DVD: return "LPCM";
+	case AV_CODEC_ID_DTS: return "DTS";
+	default: return audio_->codec ? audio_->codec->name : "";
+	}
+}
+
+double TitleDecoder::frameSeconds() const
+{
+	if (!format_ || frame_->best_effort_timestamp == AV_NOPTS_VALUE)
+		return 0;
+	AVCodecContext *from = pending_ ? pending_ : video_;
+	int index = from == audio_ ? audioStream_ : videoStream_;
+	if (index < 0 || index >= (int)format_->nb_streams)
+		return 0;
+	return frame_->best_effort_timestamp * av_q2d(format_->streams[index]->time_base);
+}
+
+double TitleDecoder::frameRate() const
+{
+	if (video_ && video_->framerate.num > 0 && video_->framerate.den > 0)
+		return av_q2d(video_->framerate);
+	return 25;
+}
+
+bool TitleDecoder::decodeSubpicture()
+{
+	if (!spu_)
+	{
+		const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_DVD_SUBTITLE);
+		spu_ = codec ? avcodec_alloc_context3(codec) : 0;
+		if (!spu_)
+			return false;
+		if (!palette_.empty())
+			av_opt_set(spu_->priv_data, "palette", palette_.c_str(), 0);
+		if (avcodec_open2(spu_, codec, 0) < 0)
+		{
+			avcodec_free_context(&spu_);
+			return false;
+		}
+	}
+	AVSubtitle sub;
+	int got = 0;
+	// A damaged packet is skipped: the decoder answers an error, nothing
+	// is shown.
+	if (avcodec_decode_subtitle2(spu_, &sub, &got, packet_) < 0 || !got)
+		return false;
+	subpicture_ = Subpicture();
+	for (unsigned i = 0; i < sub.num_rects; ++i)
+	{
+		const AVSubtitleRect *r = sub.rects[i];
+		if (r->type != SUBTITLE_BITMAP || r->w <= 0 || r->h <= 0 || !r->data[0] || !r->data[1])
+			continue;
+		subpicture_.x = r->x;
+		subpicture_.y = r->y;
+		subpicture_.w = r->w;
+		subpicture_.h = r->h;
+		subpicture_.codes.resize((size_t)r->w * r->h);
+		for (int row = 0; row < r->h; ++row)
+			for (int col = 0; col < r->w; ++col)
+				subpicture_.codes[(size_t)row * r->w + col] = r->data[0][row * r->linesize[0] + col] & 3;
+		const uint32_t *colours = reinterpret_cast<const uint32_t *>(r->data[1]);
+		for (int k = 0; k < 4 && k < r->nb_colors; ++k)
+			subpicture_.colours[k] = colours[k];
+		subpicture_.forced = (r->flags & AV_SUBTITLE_FLAG_FORCED) != 0;
+		break;
+	}
+	if (sub.end_display_time > sub.start_display_time && sub.end_display_time != UINT32_MAX &&
+	    packet_->pts != AV_NOPTS_VALUE)
+		subpicture_.end = packet_->pts * av_q2d(format_->streams[packet_->stream_index]->time_base) +
+			sub.end_display_time / 1000.0;
+	avsubtitle_free(&sub);
+	return true;
+}
+
 AVCodecContext *TitleDecoder::decoderFor(int index)
 {
 	if (index == videoStream_)
@@ -105,7 +231,11 @@ AVCodecContext *TitleDecoder::decoderFor(int index)
 		video_ = openCodec(par);
 		return video_;
 	}
-	if (withSound_ && audioStream_ < 0 && par->codec_type == AVMEDIA_TYPE_AUDIO)
+	// A DVD's audio stream n is private stream 1's substream 0x80+n
+	// (AC-3), 0x88+n (DTS) or 0xa0+n (LPCM), or MPEG audio stream 0x1c0+n.
+	int id = format_->streams[index]->id, n = audioNumber_;
+	bool wanted = n < 0 || id == 0x80 + n || id == 0x88 + n || id == 0xa0 + n || id == 0x1c0 + n;
+	if (withSound_ && audioStream_ < 0 && par->codec_type == AVMEDIA_TYPE_AUDIO && wanted)
 	{
 		audioStream_ = index;
 		audio_ = openCodec(par);
@@ -160,6 +290,16 @@ TitleDecoder::Result TitleDecoder::next()
 			if (audio_)
 				avcodec_send_packet(audio_, 0);
 			pending_ = video_ ? video_ : audio_;
+			continue;
+		}
+		const AVStream *stream = format_->streams[packet_->stream_index];
+		if (spuNumber_ >= 0 && stream->codecpar->codec_id == AV_CODEC_ID_DVD_SUBTITLE &&
+		    stream->id == 0x20 + spuNumber_)
+		{
+			bool got = decodeSubpicture();
+			av_packet_unref(packet_);
+			if (got)
+				return Subtitle;
 			continue;
 		}
 		AVCodecContext *decoder = decoderFor(packet_->stream_index);

@@ -8,7 +8,9 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-class DvdTitle;
+#include "subpicture.h"
+
+class BlockSource;
 
 // Demuxes a title's program stream with libavformat (fed from DvdTitle
 // through a custom reader) and decodes its MPEG-2 video and its first
@@ -16,7 +18,7 @@ class DvdTitle;
 class TitleDecoder
 {
 public:
-	explicit TitleDecoder(DvdTitle &title, bool withSound);
+	explicit TitleDecoder(BlockSource &source, bool withSound);
 	~TitleDecoder();
 	TitleDecoder(const TitleDecoder &) = delete;
 	TitleDecoder &operator=(const TitleDecoder &) = delete;
@@ -25,21 +27,43 @@ public:
 	// reason.
 	bool open(std::string *error);
 
-	enum Result { Picture, Sound, End, Failed };
-	// Decodes up to the next picture or piece of sound, which frame() then
-	// holds until the next call.
+	// Which subpicture stream to decode (its number on the disc, 0-31), or
+	// -1 for none, and the 16 colours 0xRRGGBB its pixels are drawn in.
+	// Both take effect at the stream's next packet.
+	void setSubpictureStream(int number);
+	void setPalette(const uint32_t rgb[16]);
+	int subpictureStream() const { return spuNumber_; }
+
+	enum Result { Picture, Sound, Subtitle, End, Failed };
+	// Decodes up to the next picture, piece of sound or subpicture, which
+	// frame() or subpicture() then holds until the next call.
 	Result next();
 	AVFrame *frame() { return frame_; }
+	const Subpicture &subpicture() const { return subpicture_; }
+	// Which audio stream to decode (its number on the disc, 0-7, whatever
+	// its format), or -1 for the first one met. Takes effect at once.
+	void setAudioStream(int number);
+	// The format of the audio being decoded ("AC-3", "MPEG", "LPCM", ...);
+	// empty before its first packet.
+	std::string audioFormat() const;
+	// The time of the piece frame() holds, in seconds on the stream's clock.
+	double frameSeconds() const;
+	// The pictures' rate (25 when the stream does not say).
+	double frameRate() const;
 	// The reason of the last Failed.
 	const std::string &error() const { return error_; }
 
 private:
-	DvdTitle &title_;
+	BlockSource &source_;
 	bool withSound_;
 	AVFormatContext *format_ = 0;
 	AVIOContext *io_ = 0;
 	AVCodecContext *video_ = 0, *audio_ = 0;
 	int videoStream_ = -1, audioStream_ = -1;
+	AVCodecContext *spu_ = 0;
+	int spuNumber_ = -1, audioNumber_ = -1;
+	std::string palette_;  // the decoder's "palette" option
+	Subpicture subpicture_;
 	AVCodecContext *pending_ = 0;  // the decoder that may hold more frames
 	bool draining_ = false;
 	AVPacket *packet_ = 0;
@@ -47,6 +71,7 @@ private:
 	std::string error_;
 
 	void closeAll();
+	bool decodeSubpicture();
 	AVCodecContext *decoderFor(int streamIndex);
 	static int readPacket(void *opaque, uint8_t *buf, int size);
 };

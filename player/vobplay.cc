@@ -1,8 +1,9 @@
 // vobplay: the box's DVD player. It takes one argument (a DVD folder, an
-// ISO image or a drive), reads the first title with libdvdread, decodes it
-// with FFmpeg's libraries and draws it into the frame buffer /dev/fb0,
-// taking its keys from the remote control /dev/rc0 (see playback.h). It
-// runs in the foreground and returns at EXIT or at the end of the title:
+// ISO image or a drive), plays it as the disc's own navigation program says
+// with libdvdnav (first play, menus, titles), decodes it with FFmpeg's
+// libraries and draws it into the frame buffer /dev/fb0, taking its keys
+// from the remote control /dev/rc0 (see playback.h). It runs in the
+// foreground and returns at EXIT or at the end of the disc's program:
 // 0 then, 1 when the disc cannot be played (after showing why for a few
 // seconds), 2 for a wrong command line. It keeps its disc key cache in
 // $DVDCSS_CACHE and appends "player vobplay ARG" and "player vobplay ended
@@ -14,10 +15,16 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <pthread.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
-#include "dvd_title.h"
+#include "disc_navigator.h"
 #include "picture_output.h"
 #include "playback.h"
 #include "remote_control_pipe.h"
@@ -95,6 +102,64 @@ int finish(int status)
 	journal("ended " + std::to_string(status));
 	return status;
 }
+
+double threadCpuSeconds(clockid_t clock)
+{
+	struct timespec ts;
+	if (clock_gettime(clock, &ts) < 0)
+		return 0;
+	return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+// A disc whose navigation program jumps in a circle without ever reaching
+// a picture can keep libdvdnav busy inside one call for good. This thread
+// watches the player's thread: once one call has burnt this much of a core
+// (a slow drive waits, it does not burn), the disc is given up: the viewer
+// is told why and the player returns 1. The player's thread is inside the
+// library meanwhile and touches neither the picture nor the keys.
+const double loopCpuSeconds = 1.0;
+
+class LoopWatch
+{
+public:
+	LoopWatch(DiscNavigator &disc, PictureOutput &pictures, RemoteControlPipe &keys)
+	{
+		pthread_getcpuclockid(pthread_self(), &clock_);
+		thread_ = std::thread([this, &disc, &pictures, &keys] { watch(disc, pictures, keys); });
+	}
+	~LoopWatch()
+	{
+		done_ = true;
+		thread_.join();
+	}
+
+private:
+	clockid_t clock_;
+	std::atomic<bool> done_{false};
+	std::thread thread_;
+
+	void watch(DiscNavigator &disc, PictureOutput &pictures, RemoteControlPipe &keys)
+	{
+		long long call = 0;
+		double cpuAtStart = 0;
+		while (!done_)
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			long long now = disc.callStarted();
+			if (now == 0 || now != call)
+			{
+				call = now;
+				cpuAtStart = threadCpuSeconds(clock_);
+				continue;
+			}
+			if (threadCpuSeconds(clock_) - cpuAtStart > loopCpuSeconds)
+			{
+				showFailure(pictures, keys, "its navigation program loops without showing a picture");
+				_exit(finish(1));
+			}
+		}
+	}
+};
 }
 
 int main(int argc, char **argv)
@@ -120,8 +185,9 @@ int main(int argc, char **argv)
 	if (!keys.openForPlayer(RemoteControlPipe::defaultPath(), &why))
 		fprintf(stderr, "vobplay: no remote control: %s\n", why.c_str());
 
-	DvdTitle disc;
-	if (!disc.openDisc(path, &why))
+	DiscNavigator disc;
+	LoopWatch watch(disc, pictures, keys);
+	if (!disc.open(path, &why))
 	{
 		showFailure(pictures, keys, why);
 		return finish(1);
@@ -129,7 +195,7 @@ int main(int argc, char **argv)
 	SoundOutput sound;
 	bool withSound = SoundOutput::available();
 	Playback playback(disc, pictures, keys, withSound ? &sound : 0);
-	int status = playback.run(1);
+	int status = playback.run();
 	if (status != 0)
 		showFailure(pictures, keys, playback.error());
 	fprintf(stderr, "vobplay: %ld pictures shown, %ld dropped\n", playback.shown(), playback.dropped());

@@ -20,6 +20,22 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 const std::string kFixture = SOURCE_DIR "/fixtures/tiny_dvd";
+const std::string kMenuDisc = SOURCE_DIR "/fixtures/menu_dvd";
+const std::string kLoopDisc = SOURCE_DIR "/fixtures/loop_dvd";
+
+// The menu disc's pictures (fixtures/make_menu_dvd.sh): the notice's blue,
+// the menu's green, and a point on each button's highlight frame.
+const uint32_t kNoticeBlue = 0x203060, kMenuGreen = 0x204020;
+struct Point { int x, y; };
+const Point kPlayFrame = {196, 280}, kNoticeFrame = {196, 400};
+
+bool near(uint32_t a, uint32_t b, int tolerance = 24)
+{
+	for (int shift = 0; shift <= 16; shift += 8)
+		if (abs((int)((a >> shift) & 0xff) - (int)((b >> shift) & 0xff)) > tolerance)
+			return false;
+	return true;
+}
 
 class Player : public BoxTest
 {
@@ -83,6 +99,19 @@ protected:
 			if (now != before && !(now & 1))
 				return true;
 			fb.waitForChange(now, 50);
+		}
+		return false;
+	}
+	// Waits up to `seconds` for a picture whose pixel at `p` is near `rgb`.
+	bool seenWithin(Point p, uint32_t rgb, double seconds, bool want = true)
+	{
+		auto until = Clock::now() + std::chrono::milliseconds((int)(seconds * 1000));
+		while (Clock::now() < until)
+		{
+			std::vector<uint32_t> pixels = picture();
+			if (near(pixels[(size_t)p.y * 720 + p.x], rgb) == want)
+				return true;
+			fb.waitForChange(fb.sequence(), 50);
 		}
 		return false;
 	}
@@ -226,4 +255,74 @@ TEST_F(Player, TakesTheDiscInEveryFormAndKeepsItsCacheAndJournal)
 		}
 		EXPECT_EQ(finish(2), 2) << "one argument, no more, no less";
 	}
+}
+
+TEST_F(Player, FollowsTheDiscFromItsNoticeToItsMenuAndFeature)
+{
+	start(kMenuDisc);
+	const Point corner = {40, 40};
+	EXPECT_TRUE(seenWithin(corner, kNoticeBlue, 3)) << "first play shows the notice";
+	EXPECT_TRUE(seenWithin(corner, kMenuGreen, 6)) << "the notice's end calls the menu";
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	std::vector<uint32_t> menu = picture();
+	EXPECT_FALSE(near(menu[kPlayFrame.y * 720 + kPlayFrame.x], kMenuGreen)) << "the first button is highlighted";
+	EXPECT_TRUE(near(menu[kNoticeFrame.y * 720 + kNoticeFrame.x], kMenuGreen)) << "the second is not";
+	std::this_thread::sleep_for(std::chrono::seconds(1));
+	EXPECT_TRUE(near(picture()[corner.y * 720 + corner.x], kMenuGreen)) << "the menu waits for a button";
+
+	rc.sendKey("DOWN");
+	EXPECT_TRUE(seenWithin(kPlayFrame, kMenuGreen, 2)) << "DOWN leaves the first button";
+	EXPECT_FALSE(near(picture()[kNoticeFrame.y * 720 + kNoticeFrame.x], kMenuGreen)) << "and lights the second";
+	rc.sendKey("UP");
+	EXPECT_TRUE(seenWithin(kPlayFrame, kMenuGreen, 2, false)) << "UP goes back along the disc's link";
+
+	rc.sendKey("OK");
+	// The feature is 16:9: black bars above and below the test picture.
+	EXPECT_TRUE(seenWithin(corner, 0x000000, 3)) << "OK on Play starts the feature";
+	EXPECT_FALSE(near(picture()[288 * 720 + 360], kMenuGreen));
+	rc.sendKey("EXIT");
+	EXPECT_EQ(finish(2), 0);
+}
+
+TEST_F(Player, ADiscWhoseProgramLoopsIsGivenUp)
+{
+	uint32_t before = fb.sequence();
+	start(kLoopDisc);
+	EXPECT_TRUE(drawnWithin(before, 10)) << "the viewer is told why";
+	EXPECT_TRUE(hasMessage(picture()));
+	rc.sendKey("EXIT");
+	EXPECT_EQ(finish(3), 1);
+}
+
+TEST_F(Player, DamagedSubpicturePacketsAreSkipped)
+{
+	// Every subpicture packet of the menu and the feature has its body
+	// overwritten: the buttons' picture and the subtitle are garbage.
+	ASSERT_EQ(system(("cp -r " + kMenuDisc + " /hdd/damaged").c_str()), 0);
+	for (const char *name : {"/hdd/damaged/VIDEO_TS/VIDEO_TS.VOB", "/hdd/damaged/VIDEO_TS/VTS_02_1.VOB"})
+	{
+		std::string vob = readFile(name);
+		int damaged = 0;
+		for (size_t i = 0; i + 128 < vob.size(); ++i)
+		{
+			if (vob.compare(i, 4, std::string("\0\0\1\xbd", 4)) != 0)
+				continue;
+			size_t payload = i + 9 + (uint8_t)vob[i + 8];
+			if (payload + 100 >= vob.size() || (uint8_t)vob[payload] != 0x20)
+				continue;
+			for (size_t k = payload + 3; k < payload + 100; ++k)
+				vob[k] = (char)(k * 37 + 11);
+			++damaged;
+		}
+		EXPECT_GT(damaged, 0) << name;
+		writeFile(name, vob);
+	}
+	start("/hdd/damaged");
+	const Point corner = {40, 40};
+	EXPECT_TRUE(seenWithin(corner, kMenuGreen, 8)) << "the menu's picture still shows";
+	rc.sendKey("OK");
+	rc.sendKey("YELLOW");
+	std::this_thread::sleep_for(std::chrono::seconds(1));
+	rc.sendKey("EXIT");
+	EXPECT_EQ(finish(3), 0) << "no crash";
 }

@@ -6,7 +6,7 @@
 set -e
 PACKAGES="build-essential cmake pkg-config libsigc++-2.0-dev libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev valgrind
-  libncurses-dev libfreetype-dev libpng-dev gettext libdvdread-dev
+  libncurses-dev libfreetype-dev libpng-dev gettext libdvdread-dev libdvdnav-dev
   genisoimage growisofs dvd+rw-tools eject xorriso fuseiso util-linux tmux"
 # ---- PC front-ends: the font of the pictures; the player's decoder and
 # sound; the web server, and the browser its test drives (with node and

@@ -3,6 +3,9 @@
 # BOX becomes the root that `stbhost --box BOX` keeps between runs:
 #   hdd/dvd/Tiny_Movie/VIDEO_TS   a real DVD-Video folder (fixtures/tiny_dvd)
 #   hdd/dvd/Tiny_Image.iso        the same title as a DVD-Video ISO image
+#   hdd/dvd/Travel_Film.iso       an image of a disc shaped like a bought film
+#                                 (fixtures/menu_dvd): a notice, a menu, a
+#                                 feature with two audio languages and subtitles
 #   hdd/dvd/Holiday_Photos/       a folder without VIDEO_TS (not listed)
 #   hdd/dvd/notes.txt             a stray file (not listed)
 #   cdroms/shelf/                 the discs of the virtual writer (boxbin/disc.sh):
@@ -24,6 +27,7 @@ BUILD=${2:?usage: make_demo_box.sh BOX BUILD}
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(cd "$BUILD" && pwd)
 FIXTURE="$SRC/fixtures/tiny_dvd"
+MENU_FIXTURE="$SRC/fixtures/menu_dvd"
 
 # real_tool: where the machine's tool of that name is.
 . "$SRC/boxbin/disc.sh"
@@ -35,7 +39,9 @@ tool() {
 }
 GENISOIMAGE=$(tool genisoimage)
 tool xorriso >/dev/null
-[ -f "$FIXTURE/VIDEO_TS/VIDEO_TS.IFO" ] || { echo "make_demo_box: $FIXTURE is missing" >&2; exit 1; }
+for f in "$FIXTURE" "$MENU_FIXTURE"; do
+	[ -f "$f/VIDEO_TS/VIDEO_TS.IFO" ] || { echo "make_demo_box: $f is missing" >&2; exit 1; }
+done
 
 rm -rf "$BOX"
 mkdir -p "$BOX/hdd/dvd" "$BOX/hdd/dvd_tools/bin" "$BOX/cdroms/shelf" "$BOX/cdroms/no-disc" "$BOX/var/dvd" "$BOX/var/etc" \
@@ -45,6 +51,7 @@ titles="$BOX/hdd/dvd"
 mkdir -p "$titles/Tiny_Movie"
 cp -r "$FIXTURE/VIDEO_TS" "$titles/Tiny_Movie/"
 "$GENISOIMAGE" -quiet -dvd-video -V TINY_IMAGE -o "$titles/Tiny_Image.iso" "$FIXTURE"
+"$GENISOIMAGE" -quiet -dvd-video -V TRAVEL_FILM -o "$titles/Travel_Film.iso" "$MENU_FIXTURE"
 mkdir -p "$titles/Holiday_Photos"
 echo "No DVD here: movora does not list this folder." >"$titles/Holiday_Photos/readme.txt"
 echo "A stray file: movora does not list it." >"$titles/notes.txt"

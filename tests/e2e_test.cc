@@ -512,3 +512,110 @@ TEST_F(DemoSession, AnUnreadableTitleShowsWhyAndTheListComesBackByItself)
 	std::string journal = demoJournal();
 	EXPECT_NE(journal.find("player vobplay ended 1"), std::string::npos) << journal;
 }
+
+namespace
+{
+// The menu disc (fixtures/make_menu_dvd.sh): the menu's green, and a point
+// on the highlight frame of each button, "Play" above "Notice".
+const uint32_t kMenuGreen = 0x204020;
+const int kPlayFrame[2] = {196, 280}, kNoticeFrame[2] = {196, 400};
+
+bool near(uint32_t a, uint32_t b)
+{
+	for (int shift = 0; shift <= 16; shift += 8)
+		if (abs((int)((a >> shift) & 0xff) - (int)((b >> shift) & 0xff)) > 24)
+			return false;
+	return true;
+}
+
+uint32_t at(const std::vector<uint32_t> &pixels, const int p[2])
+{
+	return pixels[(size_t)p[1] * 720 + p[0]];
+}
+
+// The keys that play the menu disc from its row: the notice, a snapshot of
+// the menu, DOWN and another, UP and OK on "Play", a snapshot of the
+// feature, EXIT.
+std::vector<std::string> menuDiscKeys(std::vector<std::string> row)
+{
+	row.insert(row.end(), {"OK", "sleep 4.5", "snapshot menu.png", "DOWN", "sleep 0.5", "snapshot down.png", "UP",
+	                       "sleep 0.3", "OK", "sleep 1.5", "snapshot feature.png", "EXIT", "wait \"Movie List of\" 3"});
+	return row;
+}
+
+// What the snapshots of menuDiscKeys must show.
+void expectMenuDiscPictures(const std::string &what)
+{
+	std::vector<uint32_t> menu, down, feature;
+	ASSERT_TRUE(readPicturePng("/tmp/menu.png", menu)) << what;
+	ASSERT_TRUE(readPicturePng("/tmp/down.png", down)) << what;
+	ASSERT_TRUE(readPicturePng("/tmp/feature.png", feature)) << what;
+	const int corner[2] = {40, 40}, middle[2] = {360, 288};
+	EXPECT_TRUE(near(at(menu, corner), kMenuGreen)) << what << ": after the notice, the menu";
+	EXPECT_FALSE(near(at(menu, kPlayFrame), kMenuGreen)) << what << ": the highlight is over the first button";
+	EXPECT_TRUE(near(at(menu, kNoticeFrame), kMenuGreen)) << what;
+	EXPECT_TRUE(near(at(down, kPlayFrame), kMenuGreen)) << what << ": DOWN moves it";
+	EXPECT_FALSE(near(at(down, kNoticeFrame), kMenuGreen)) << what;
+	EXPECT_TRUE(near(at(feature, corner), 0)) << what << ": the 16:9 feature, letterboxed";
+	EXPECT_FALSE(near(at(feature, middle), kMenuGreen)) << what;
+}
+}
+
+TEST_F(DemoSession, OkOnAFilmLeadsThroughItsNoticeAndMenuToTheFeature)
+{
+#ifndef STBHOST_PICTURES
+	GTEST_SKIP() << "stbhost writes no pictures in this build";
+#endif
+	// Rows: the drive, Tiny_Image.iso, Tiny_Movie, Travel_Film.iso.
+	session(inMovora(menuDiscKeys({"DOWN", "DOWN", "DOWN"})));
+	expectMenuDiscPictures("the image");
+	std::string journal = demoJournal();
+	for (int step : inOrder(journal, {"player vobplay /hdd/dvd/Travel_Film.iso", "key DOWN to the player",
+	                                  "key OK to the player", "key EXIT to the player", "player vobplay ended 0"}))
+		EXPECT_GE(step, 0) << journal;
+}
+
+TEST_F(DemoSession, TheMenuDiscPlaysTheSameFromAFolderAndFromTheDrive)
+{
+#ifndef STBHOST_PICTURES
+	GTEST_SKIP() << "stbhost writes no pictures in this build";
+#endif
+	// The folder: rows the drive, Tiny_Image.iso, Tiny_Movie, Travel_Disc.
+	ASSERT_EQ(system(("cp -r " SOURCE_DIR "/fixtures/menu_dvd " + kDemo + "/hdd/dvd/Travel_Disc").c_str()), 0);
+	session(inMovora(menuDiscKeys({"DOWN", "DOWN", "DOWN"})));
+	expectMenuDiscPictures("the folder");
+	EXPECT_NE(demoJournal().find("player vobplay /hdd/dvd/Travel_Disc"), std::string::npos) << demoJournal();
+
+	// The drive holds the film's image.
+	std::string shelf = kDemo + "/cdroms/shelf/";
+	ASSERT_EQ(system(("cp " + kDemo + "/hdd/dvd/Travel_Film.iso " + shelf + "travel.iso").c_str()), 0);
+	writeFile(shelf + "travel.disc", "kind=DVD-ROM\nstate=complete\n");
+	for (const char *f : {"/tmp/menu.png", "/tmp/down.png", "/tmp/feature.png"})
+		unlink(f);
+	session(inMovora(menuDiscKeys({})), "--disc travel");
+	expectMenuDiscPictures("the drive");
+	EXPECT_NE(demoJournal().find("player vobplay /dev/cdroms/cdrom0"), std::string::npos) << demoJournal();
+}
+
+TEST_F(DemoSession, ADiscWhoseProgramLoopsReturnsOneWithItsMessageAndTheListComesBack)
+{
+#ifndef STBHOST_PICTURES
+	GTEST_SKIP() << "stbhost writes no pictures in this build";
+#endif
+	ASSERT_EQ(system(("cp -r " SOURCE_DIR "/fixtures/loop_dvd " + kDemo + "/hdd/dvd/Loop_Disc").c_str()), 0);
+	// Rows: the drive, Loop_Disc, ...; no EXIT: the list comes back by itself.
+	// The message comes once the loop has burnt a second of a core and
+	// stays four seconds: one of the snapshots falls into it, however busy
+	// the machine is.
+	std::string screens = session(inMovora({"DOWN", "OK", "sleep 1.5", "snapshot loop1.png", "sleep 1",
+	                                        "snapshot loop2.png", "sleep 1", "snapshot loop3.png", "sleep 1",
+	                                        "snapshot loop4.png", "wait \"Movie List of\" 15"}));
+	bool told = false;
+	for (const char *name : {"/tmp/loop1.png", "/tmp/loop2.png", "/tmp/loop3.png", "/tmp/loop4.png"})
+	{
+		std::vector<uint32_t> pixels;
+		told = told || (readPicturePng(name, pixels) && hasMessage(pixels));
+	}
+	EXPECT_TRUE(told) << "the viewer is told why\n" << screens;
+	EXPECT_NE(demoJournal().find("player vobplay ended 1"), std::string::npos) << demoJournal();
+}

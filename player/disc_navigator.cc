@@ -1,0 +1,344 @@
+#include "disc_navigator.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include <dvdnav/dvdnav.h>
+
+namespace
+{
+const int blockSize = 2048;
+
+long long nowMs()
+{
+	return std::chrono::duration_cast<std::chrono::milliseconds>(
+		std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A program chain's colour, 0x00YYCrCb, as 0xRRGGBB.
+uint32_t rgbOf(uint32_t ycrcb)
+{
+	double y = 1.164 * (((ycrcb >> 16) & 0xff) - 16.0);
+	double cr = ((ycrcb >> 8) & 0xff) - 128.0, cb = (ycrcb & 0xff) - 128.0;
+	auto clamp = [](double v) { return (uint32_t)std::min(255.0, std::max(0.0, v + 0.5)); };
+	return clamp(y + 1.596 * cr) << 16 | clamp(y - 0.813 * cr - 0.391 * cb) << 8 | clamp(y + 2.018 * cb);
+}
+}
+
+// Marks the time the library was entered, for busyFor().
+struct DiscNavigator::Call
+{
+	DiscNavigator &n;
+	explicit Call(DiscNavigator &n) : n(n) { n.callStartedMs_ = nowMs(); }
+	~Call() { n.callStartedMs_ = 0; }
+};
+
+DiscNavigator::~DiscNavigator()
+{
+	if (nav_)
+		dvdnav_close(nav_);
+}
+
+bool DiscNavigator::fail(const std::string &why)
+{
+	stop_ = Failed;
+	error_ = why;
+	return false;
+}
+
+bool DiscNavigator::open(const std::string &path, std::string *error)
+{
+	Call call(*this);
+	if (dvdnav_open(&nav_, path.c_str()) != DVDNAV_STATUS_OK || !nav_)
+	{
+		nav_ = 0;
+		*error = "No DVD can be read from " + path;
+		return false;
+	}
+	dvdnav_set_readahead_flag(nav_, 1);
+	dvdnav_set_PGC_positioning_flag(nav_, 1);
+	// The viewer's language where the disc offers a choice.
+	dvdnav_menu_language_select(nav_, const_cast<char *>("en"));
+	dvdnav_audio_language_select(nav_, const_cast<char *>("en"));
+	dvdnav_spu_language_select(nav_, const_cast<char *>("en"));
+	if (dvdnav_get_number_of_titles(nav_, &titles_) != DVDNAV_STATUS_OK || titles_ <= 0)
+	{
+		*error = "The disc in " + path + " has no readable title table (VIDEO_TS.IFO)";
+		return false;
+	}
+	return true;
+}
+
+int DiscNavigator::read(uint8_t *buf, int size)
+{
+	if (!nav_ || size < blockSize)
+		return -1;
+	if (stop_ != None)
+		return stop_ == Failed ? -1 : 0;
+	Call call(*this);
+	for (;;)
+	{
+		int event = 0, len = 0;
+		if (dvdnav_get_next_block(nav_, buf, &event, &len) != DVDNAV_STATUS_OK)
+		{
+			fail(std::string("the disc cannot be read: ") + dvdnav_err_to_string(nav_));
+			return -1;
+		}
+		if (event == DVDNAV_BLOCK_OK || event == DVDNAV_NAV_PACKET)
+		{
+			stepsWithoutBlock_ = 0;
+			return blockSize;
+		}
+		if (++stepsWithoutBlock_ > maxStepsWithoutBlock)
+		{
+			fail("its navigation program loops without showing a picture");
+			return -1;
+		}
+		switch (event)
+		{
+		case DVDNAV_STILL_FRAME:
+			stillSeconds_ = reinterpret_cast<dvdnav_still_event_t *>(buf)->length;
+			stop_ = Still;
+			return 0;
+		case DVDNAV_WAIT:
+			stop_ = Wait;
+			return 0;
+		case DVDNAV_STOP:
+			stop_ = End;
+			return 0;
+		case DVDNAV_VTS_CHANGE:
+		case DVDNAV_HOP_CHANNEL:
+			// Another title set or a jump: the stream starts afresh.
+			stop_ = Jump;
+			return 0;
+		case DVDNAV_SPU_CLUT_CHANGE:
+			for (int i = 0; i < 16; ++i)
+				palette_[i] = rgbOf(reinterpret_cast<const uint32_t *>(buf)[i]);
+			++paletteVersion_;
+			break;
+		default:
+			break;  // cell changes, stream changes, highlights: asked for when needed
+		}
+	}
+}
+
+void DiscNavigator::skipStill()
+{
+	Call call(*this);
+	dvdnav_still_skip(nav_);
+	stop_ = None;
+}
+
+void DiscNavigator::skipWait()
+{
+	Call call(*this);
+	dvdnav_wait_skip(nav_);
+	stop_ = None;
+}
+
+bool DiscNavigator::hasButtons()
+{
+	if (!nav_)
+		return false;
+	pci_t *pci = dvdnav_get_current_nav_pci(nav_);
+	return pci && pci->hli.hl_gi.hli_ss != 0 && pci->hli.hl_gi.btn_ns > 0;
+}
+
+void DiscNavigator::moveSelection(const std::string &direction)
+{
+	if (!hasButtons())
+		return;
+	Call call(*this);
+	pci_t *pci = dvdnav_get_current_nav_pci(nav_);
+	if (direction == "UP")
+		dvdnav_upper_button_select(nav_, pci);
+	else if (direction == "DOWN")
+		dvdnav_lower_button_select(nav_, pci);
+	else if (direction == "LEFT")
+		dvdnav_left_button_select(nav_, pci);
+	else if (direction == "RIGHT")
+		dvdnav_right_button_select(nav_, pci);
+}
+
+void DiscNavigator::activate()
+{
+	if (!hasButtons())
+		return;
+	Call call(*this);
+	dvdnav_button_activate(nav_, dvdnav_get_current_nav_pci(nav_));
+	stop_ = None;
+}
+
+bool DiscNavigator::highlight(int *x0, int *y0, int *x1, int *y1, uint32_t colours[4])
+{
+	if (!hasButtons())
+		return false;
+	int32_t button = 0;
+	pci_t *pci = dvdnav_get_current_nav_pci(nav_);
+	if (dvdnav_get_current_highlight(nav_, &button) != DVDNAV_STATUS_OK || button <= 0 ||
+	    button > pci->hli.hl_gi.btn_ns)
+		return false;
+	dvdnav_highlight_area_t area;
+	if (dvdnav_get_highlight_area(pci, button, 0, &area) != DVDNAV_STATUS_OK)
+		return false;
+	*x0 = area.sx;
+	*y0 = area.sy;
+	*x1 = area.ex;
+	*y1 = area.ey;
+	// Pixel code k takes colour nibble 4+k and contrast nibble k; contrast
+	// 15 is opaque.
+	for (int k = 0; k < 4; ++k)
+	{
+		uint32_t alpha = ((area.palette >> (4 * k)) & 0xf) * 17;
+		colours[k] = alpha << 24 | palette_[(area.palette >> (16 + 4 * k)) & 0xf];
+	}
+	return true;
+}
+
+bool DiscNavigator::inMenu()
+{
+	return nav_ && (dvdnav_is_domain_vmgm(nav_) || dvdnav_is_domain_vtsm(nav_));
+}
+
+int DiscNavigator::title()
+{
+	int32_t t = 0, p = 0;
+	if (!nav_ || dvdnav_current_title_info(nav_, &t, &p) != DVDNAV_STATUS_OK)
+		return 0;
+	return t;
+}
+
+int DiscNavigator::chapter()
+{
+	int32_t t = 0, p = 0;
+	if (!nav_ || dvdnav_current_title_info(nav_, &t, &p) != DVDNAV_STATUS_OK || t <= 0)
+		return 0;
+	return p;
+}
+
+int DiscNavigator::titleCount()
+{
+	return titles_;
+}
+
+int DiscNavigator::chapterCount()
+{
+	int32_t parts = 0, t = title();
+	if (t <= 0 || dvdnav_get_number_of_parts(nav_, t, &parts) != DVDNAV_STATUS_OK)
+		return 0;
+	return parts;
+}
+
+double DiscNavigator::seconds()
+{
+	return nav_ ? dvdnav_get_current_time(nav_) / 90000.0 : 0;
+}
+
+double DiscNavigator::titleSeconds()
+{
+	int t = title();
+	if (t <= 0)
+		return 0;
+	uint64_t *times = 0, duration = 0;
+	uint32_t n = dvdnav_describe_title_chapters(nav_, t, &times, &duration);
+	free(times);
+	return n ? duration / 90000.0 : 0;
+}
+
+namespace
+{
+std::string languageOf(uint16_t code)
+{
+	if (code == 0xffff || code == 0 || !((code >> 8) >= 'a' && (code >> 8) <= 'z'))
+		return std::string();
+	return std::string(1, (char)(code >> 8)) + (char)(code & 0xff);
+}
+}
+
+// libdvdnav's dvdnav_get_audio_logical_stream and _spu_logical_stream
+// take a *logical* stream (the viewer's numbering, in the disc's order)
+// and answer its number in the stream (-1: none), whatever their names say.
+std::vector<int> DiscNavigator::audioStreams()
+{
+	std::vector<int> numbers;
+	for (int logical = 0; nav_ && logical < 8; ++logical)
+	{
+		int n = dvdnav_get_audio_logical_stream(nav_, (uint8_t)logical);
+		if (n >= 0 && std::find(numbers.begin(), numbers.end(), n) == numbers.end())
+			numbers.push_back(n);
+	}
+	return numbers;
+}
+
+int DiscNavigator::defaultAudioStream()
+{
+	return nav_ ? dvdnav_get_active_audio_stream(nav_) : -1;
+}
+
+std::string DiscNavigator::audioLanguage(int number)
+{
+	for (int logical = 0; nav_ && number >= 0 && logical < 8; ++logical)
+		if (dvdnav_get_audio_logical_stream(nav_, (uint8_t)logical) == number)
+			return languageOf(dvdnav_audio_stream_to_lang(nav_, (uint8_t)logical));
+	return std::string();
+}
+
+std::vector<int> DiscNavigator::subtitleStreams()
+{
+	std::vector<int> numbers;
+	for (int logical = 0; nav_ && !inMenu() && logical < 32; ++logical)
+	{
+		int n = dvdnav_get_spu_logical_stream(nav_, (uint8_t)logical);
+		if (n >= 0 && std::find(numbers.begin(), numbers.end(), n & 0x1f) == numbers.end())
+			numbers.push_back(n & 0x1f);
+	}
+	return numbers;
+}
+
+int DiscNavigator::activeSubpictureStream()
+{
+	// Bit 7 only says the disc hides all but forced subtitles.
+	int8_t stream = nav_ ? dvdnav_get_active_spu_stream(nav_) : -1;
+	return stream == -1 ? -1 : (uint8_t)stream & 0x1f;
+}
+
+std::string DiscNavigator::subtitleLanguage(int number)
+{
+	for (int logical = 0; nav_ && number >= 0 && logical < 32; ++logical)
+	{
+		int n = dvdnav_get_spu_logical_stream(nav_, (uint8_t)logical);
+		if (n >= 0 && (n & 0x1f) == number)
+			return languageOf(dvdnav_spu_stream_to_lang(nav_, (uint8_t)logical));
+	}
+	return std::string();
+}
+
+bool DiscNavigator::nextChapter()
+{
+	Call call(*this);
+	return !inMenu() && dvdnav_next_pg_search(nav_) == DVDNAV_STATUS_OK;
+}
+
+bool DiscNavigator::previousChapter()
+{
+	Call call(*this);
+	return !inMenu() && dvdnav_prev_pg_search(nav_) == DVDNAV_STATUS_OK;
+}
+
+bool DiscNavigator::playTitle(int number)
+{
+	if (number < 1 || number > titles_)
+		return false;
+	Call call(*this);
+	return dvdnav_title_play(nav_, number) == DVDNAV_STATUS_OK;
+}
+
+bool DiscNavigator::callMenu()
+{
+	Call call(*this);
+	return dvdnav_menu_call(nav_, DVD_MENU_Root) == DVDNAV_STATUS_OK ||
+		dvdnav_menu_call(nav_, DVD_MENU_Title) == DVDNAV_STATUS_OK;
+}

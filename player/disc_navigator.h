@@ -1,0 +1,117 @@
+#ifndef PLAYER_DISC_NAVIGATOR_H
+#define PLAYER_DISC_NAVIGATOR_H
+
+#include <stdint.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "block_source.h"
+
+struct dvdnav_s;
+
+// The disc as its own navigation program plays it, through libdvdnav: the
+// first-play program, pre, post and cell commands, menus and their buttons,
+// still frames and waits. read() hands the decoder the blocks of one
+// stretch that plays without a break; at a break (a still frame, a wait, a
+// jump to another place or title set, the program's end) it answers 0 and
+// stop() says which break it is. The player deals with it and calls
+// resume() before reading on.
+class DiscNavigator : public BlockSource
+{
+public:
+	DiscNavigator() = default;
+	~DiscNavigator();
+	DiscNavigator(const DiscNavigator &) = delete;
+	DiscNavigator &operator=(const DiscNavigator &) = delete;
+
+	// Opens a DVD folder, an ISO image or a drive; false with a message
+	// for the viewer.
+	bool open(const std::string &path, std::string *error);
+
+	int read(uint8_t *buf, int size) override;
+
+	enum Stop { None, Still, Wait, Jump, End, Failed };
+	Stop stop() const { return stop_; }
+	// Why the disc cannot go on (after Failed).
+	const std::string &error() const { return error_; }
+	// A still frame's length in seconds; 255 means until a button is
+	// activated.
+	int stillSeconds() const { return stillSeconds_; }
+	// Ends a still frame or a wait and reads on.
+	void skipStill();
+	void skipWait();
+	// Reads on after any other break.
+	void resume() { stop_ = None; }
+
+	// A navigation program that loops without reaching a block is cut off
+	// after this many steps (read() then fails).
+	static const long maxStepsWithoutBlock = 10000;
+
+	// Whether the current place shows buttons (a menu).
+	bool hasButtons();
+	// Moves the selection along the disc's button links: "UP", "DOWN",
+	// "LEFT" or "RIGHT".
+	void moveSelection(const std::string &direction);
+	// Activates the selected button.
+	void activate();
+	// The selected button's rectangle (in 720x576 picture coordinates) and
+	// its four colours 0xAARRGGBB for the subpicture's pixel codes 0-3;
+	// false when no button is selected.
+	bool highlight(int *x0, int *y0, int *x1, int *y1, uint32_t colours[4]);
+	// The program chain's 16 subpicture colours as 0xRRGGBB.
+	const uint32_t *palette() const { return palette_; }
+	// Counts changes of the palette, so a reader can tell it is new.
+	int paletteVersion() const { return paletteVersion_; }
+
+	// Where the disc is: title (0 in a menu) and chapter, their counts, and
+	// the time in the title and its length in seconds.
+	bool inMenu();
+	int title();
+	int chapter();
+	int titleCount();
+	int chapterCount();
+	double seconds();
+	double titleSeconds();
+
+	// The audio and subpicture streams of the current place, by their
+	// numbers on the disc (0-7, 0-31), in the disc's order; the one the
+	// disc starts with (-1: none); a stream's language ("en"), or "" when
+	// the disc does not say.
+	std::vector<int> audioStreams();
+	int defaultAudioStream();
+	std::string audioLanguage(int number);
+	std::vector<int> subtitleStreams();
+	// The subpicture stream the disc itself shows (its forced subtitles, a
+	// menu's buttons), or -1.
+	int activeSubpictureStream();
+	std::string subtitleLanguage(int number);
+
+	// The viewer's moves; each returns whether the disc went somewhere.
+	bool nextChapter();
+	bool previousChapter();
+	bool playTitle(int number);
+	bool callMenu();
+
+	// When the library's current call began (steady clock, ms), or 0 when
+	// it is not inside a call: a disc whose program loops within one call
+	// never returns from it. Safe from any thread.
+	long long callStarted() const { return callStartedMs_; }
+
+private:
+	dvdnav_s *nav_ = 0;
+	Stop stop_ = None;
+	std::string error_;
+	int stillSeconds_ = 0;
+	long stepsWithoutBlock_ = 0;
+	uint32_t palette_[16] = {0};
+	int paletteVersion_ = 0;
+	int32_t titles_ = 0;
+	std::atomic<long long> callStartedMs_{0};  // steady clock, 0 outside a call
+
+	struct Call;
+	bool fail(const std::string &why);
+};
+
+#endif
