@@ -6,6 +6,7 @@
 
 #include "byte_size.h"
 #include "copy_check.h"
+#include "copy_record.h"
 #include "disc_label.h"
 #include "disc_room.h"
 #include "disc_volume.h"
@@ -75,7 +76,8 @@ void movora_View::copy()
 	// leaves no empty title folder behind. It ends with cp's status, so a
 	// failed copy is known for what it is.
 	if (!writeJobScript(kCopyScript, {"#!/bin/sh", mountLine, waitLine, copiedLine,
-	                                  "echo this may take several minutes!!!", copyLine, "exit $?"}))
+	                                  "echo this may take several minutes!!!", copyLine,
+	                                  copyFinishedLine(moviepath, name), "exit $?"}))
 	{
 		showAgain();
 		return;
@@ -85,6 +87,10 @@ void movora_View::copy()
 	mkdir.sprintf("mkdir -p %s", target.c_str());
 	system(mkdir.c_str());
 	prepareMountPoint();
+	// Should the host end during the copy, its next start tells the half
+	// copy for what it is.
+	if (!beginCopyRecord(moviepath, name, disc.bytes))
+		eDebug("[Movora] cannot record the copy into %s", name.c_str());
 
 	eString folder = moviepath + "/" + name;
 	JobOutcome job = movora_Run::runJob(kCopyScript, copyProgress(folder, disc.bytes));
@@ -114,6 +120,8 @@ void movora_View::copy()
 		// is still empty, and rmdir removes nothing else.
 		rmdir(folder.c_str());
 	}
+	// Checked (or never started): nothing is left for the next start.
+	endCopyRecord(moviepath, name);
 
 	if (access(kCopyScript, F_OK) == 0)
 		unlink(kCopyScript);

@@ -6,6 +6,7 @@
 #include "colour_button.h"
 #include "modal.h"
 #include "movora_config.h"
+#include "copy_record.h"
 #include "settings.h"
 
 
@@ -16,6 +17,8 @@ movora_View::movora_View() : eWindow(1)
 	valign();
 
 	loadSettings();
+	// A copy cut short by the host's end is told before the list shows it.
+	settleInterruptedCopies(moviepath);
 
 	title = new eLabel(this, 0, 0, "eLabel");
 	eString caption;

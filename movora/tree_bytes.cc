@@ -3,15 +3,25 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-uint64_t treeBytes(const eString &path, TreeTop top)
+#include <set>
+#include <utility>
+
+namespace
+{
+typedef std::set<std::pair<dev_t, ino_t>> Seen;
+
+uint64_t walk(const eString &path, TreeTop top, Seen &seen)
 {
 	struct stat st;
 	if (lstat(path.c_str(), &st) != 0)
 		return 0;
+	if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+		return 0;
+	// A hard link, or a folder bound below itself, is counted once.
+	if ((S_ISDIR(st.st_mode) || st.st_nlink > 1) && !seen.insert(std::make_pair(st.st_dev, st.st_ino)).second)
+		return 0;
 	if (S_ISREG(st.st_mode))
 		return (uint64_t)st.st_size;
-	if (!S_ISDIR(st.st_mode))
-		return 0;
 
 	uint64_t total = 0;
 	if (DIR *dir = opendir(path.c_str()))
@@ -21,9 +31,16 @@ uint64_t treeBytes(const eString &path, TreeTop top)
 			eString name = entry->d_name;
 			if (name == "." || name == ".." || (top == TreeTop::SkipHidden && name[0] == '.'))
 				continue;
-			total += treeBytes(path + "/" + name);
+			total += walk(path + "/" + name, TreeTop::All, seen);
 		}
 		closedir(dir);
 	}
 	return total;
+}
+}
+
+uint64_t treeBytes(const eString &path, TreeTop top)
+{
+	Seen seen;
+	return walk(path, top, seen);
 }

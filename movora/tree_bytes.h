@@ -10,7 +10,8 @@
 enum class TreeTop { All, SkipHidden };
 
 // The sum of the sizes of the regular files at and below `path`, without
-// following symbolic links; 0 when nothing can be read there. A disc holds
+// following symbolic links and counting each file (a hard link) and folder
+// once; 0 when nothing can be read there. A disc holds
 // a few dozen files, so a walk costs a few dozen stat calls.
 uint64_t treeBytes(const eString &path, TreeTop top = TreeTop::All);
 

@@ -158,6 +158,10 @@ TEST_F(CopyTest, WritesTheSevenScriptLinesWithEscapedValues)
 		                               "echo copied to " + target + "...\n"
 		                               "echo this may take several minutes!!!\n"
 		                               "cp -a /var/mnt/dvd/* " + target + "\n"
+		                               "status=$?; [ $status -ne 0 ] || mv -f " +
+		                                   space_replace("/hdd/dvd/." + c.folder + ".copying") + " " +
+		                                   space_replace("/hdd/dvd/." + c.folder + ".copied") + " 2>/dev/null" +
+		                                   "; (exit $status)\n"
 		                               "exit $?\n");
 		// The mount point was made for the job; the script went after it.
 		EXPECT_TRUE(exists("/var/mnt/dvd"));
@@ -330,6 +334,46 @@ TEST_F(CopyTest, TheMountsHelpersAreReapedAfterEachCopy)
 	EXPECT_TRUE(holdsTheDisc("/hdd/dvd/MYMOVIE_2"));
 	// The last one may end after the host's loop did.
 	EXPECT_LE(zombieChildren(), 1);
+}
+
+} // namespace
+
+namespace
+{
+
+// What a host killed during a copy leaves: the folder and the copy's
+// record, ".NAME.copying" while cp ran, ".NAME.copied" once it had
+// succeeded (an orphaned cp that finished). At the next start the half copy
+// is told; both get their layout; the records go.
+TEST_F(CopyTest, ACopyCutShortByTheHostsEndIsToldAtTheNextStart)
+{
+	writeFile("/hdd/dvd/HALF/video_ts/video_ts.ifo", std::string(1000, 'i'), 0444);
+	writeFile("/hdd/dvd/.HALF.copying", "disc=4000\n");
+	writeFile("/hdd/dvd/WHOLE/video_ts/video_ts.ifo", "ifo", 0444);
+	writeFile("/hdd/dvd/.WHOLE.copied", "disc=3\n");
+	RunResult run = runMovora({"wait \"was cut short\" 10", "OK", "wait \"Movie List of\"", "EXIT"});
+	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+	EXPECT_GE(journalIndex("messagebox \"Copy DVD\" \"The copy in /hdd/dvd/HALF was cut short when the receiver "
+	                       "stopped: it holds 1000 bytes of the disc's 3.9 KB (25%)."),
+	          0);
+	EXPECT_EQ(journalIndex("/hdd/dvd/WHOLE was cut short"), -1);
+	for (const char *title : {"HALF", "WHOLE"})
+	{
+		EXPECT_TRUE(exists(std::string("/hdd/dvd/") + title + "/VIDEO_TS/VIDEO_TS.IFO")) << title;
+		EXPECT_EQ(access((std::string("/hdd/dvd/") + title + "/VIDEO_TS/VIDEO_TS.IFO").c_str(), W_OK), 0) << title;
+	}
+	EXPECT_EQ(folderEntries("/hdd/dvd"), std::set<std::string>({"HALF", "WHOLE"}));
+	// The notice came before the list was shown.
+	EXPECT_LT(journalIndex("/hdd/dvd/HALF was cut short"), journalIndex("debug [Calcina] added DVD: HALF"));
+}
+
+// A copy that ends while the host runs leaves no record behind.
+TEST_F(CopyTest, AFinishedCopyLeavesNoRecord)
+{
+	insertDisc("MY MOVIE");
+	RunResult run = runMovora(kCopyOnce);
+	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+	EXPECT_EQ(folderEntries("/hdd/dvd"), std::set<std::string>({"MYMOVIE"}));
 }
 
 } // namespace

@@ -119,4 +119,50 @@ TEST_F(HostKilled, NothingOfTheBoxOutlivesAKilledHost)
 	}
 }
 
+// A copy of a 500 MB disc killed with the host: the record on disk says
+// it never finished, so the next start tells it and the list is no liar.
+TEST_F(HostKilled, ACopyCutShortIsToldAtTheNextStart)
+{
+	system(("rm -rf /tmp/bigdisc " + kBox).c_str());
+	ASSERT_EQ(system("cp -r " SOURCE_DIR "/fixtures/tiny_dvd /tmp/bigdisc && "
+	                 "truncate -s 500M /tmp/bigdisc/VIDEO_TS/VTS_01_2.VOB"), 0);
+	makeDirs(kBox + "/cdroms");
+	ASSERT_EQ(system(("genisoimage -quiet -V BIG -o " + kBox + "/cdroms/cdrom0 /tmp/bigdisc").c_str()), 0);
+	system("rm -rf /tmp/bigdisc");
+
+	pid_t host = startHost({"wait \"Plugins\" 20", "OK", "wait \"Movie List of\" 20", "GREEN", "sleep 120"});
+	ASSERT_GT(host, 0);
+	const std::string cp = std::string("cp\0-a\0", 6);
+	for (int i = 0; i < 600 && processesWith(cp) == 0; ++i)
+		sleepMs(50);
+	ASSERT_GT(processesWith(cp), 0) << readFile("/tmp/host.log") << readFile("/tmp/screens");
+	sleepMs(300);
+	kill(host, SIGKILL);
+	waitpid(host, 0, 0);
+	int left = 1;
+	for (int i = 0; i < 100 && (left = processesWith(cp) + processesWith(kBox)) > 0; ++i)
+		sleepMs(50);
+	EXPECT_EQ(left, 0) << "a process of the box outlived the host";
+	EXPECT_TRUE(exists(kBox + "/hdd/dvd/.BIG.copying"));
+
+	// The next start on the same box.
+	host = startHost({"wait \"Plugins\" 20", "OK", "wait \"was cut short\" 20", "OK", "wait \"Movie List of\" 20",
+	                  "EXIT", "wait \"Plugins\"", "OK", "wait \"Movie List of\" 20", "EXIT", "wait \"Plugins\"",
+	                  "EXIT"});
+	int status = -1;
+	waitpid(host, &status, 0);
+	std::string screens = readFile("/tmp/screens");
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile("/tmp/host.log") << screens;
+	EXPECT_NE(screens.find("The copy in /hdd/dvd/BIG was cut short"), std::string::npos) << screens;
+	// Told once (the second entry into the plug-in is quiet); the records
+	// are gone, the folder stays with its layout.
+	const std::string log = readFile("/tmp/host.log");
+	EXPECT_NE(log.find("[Movora] the copy in /hdd/dvd/BIG was cut short"), std::string::npos) << log;
+	EXPECT_EQ(log.find("was cut short"), log.rfind("was cut short")) << log;
+	EXPECT_FALSE(exists(kBox + "/hdd/dvd/.BIG.copying"));
+	EXPECT_FALSE(exists(kBox + "/hdd/dvd/.BIG.copied"));
+	EXPECT_TRUE(exists(kBox + "/hdd/dvd/BIG/VIDEO_TS"));
+	system(("rm -rf " + kBox).c_str());
+}
+
 } // namespace
