@@ -286,6 +286,22 @@ std::string DiscNavigator::audioLanguage(int number)
 	return std::string();
 }
 
+std::string DiscNavigator::audioFormat(int number)
+{
+	for (int logical = 0; nav_ && number >= 0 && logical < 8; ++logical)
+		if (dvdnav_get_audio_logical_stream(nav_, (uint8_t)logical) == number)
+			switch (dvdnav_audio_stream_format(nav_, (uint8_t)logical))
+			{
+			case DVD_AUDIO_FORMAT_AC3: return "AC-3";
+			case DVD_AUDIO_FORMAT_MPEG:
+			case DVD_AUDIO_FORMAT_MPEG2_EXT: return "MPEG";
+			case DVD_AUDIO_FORMAT_LPCM: return "LPCM";
+			case DVD_AUDIO_FORMAT_DTS: return "DTS";
+			default: return std::string();
+			}
+	return std::string();
+}
+
 std::vector<int> DiscNavigator::subtitleStreams()
 {
 	std::vector<int> numbers;

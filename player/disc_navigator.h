@@ -82,6 +82,9 @@ public:
 	std::vector<int> audioStreams();
 	int defaultAudioStream();
 	std::string audioLanguage(int number);
+	// Its format as the disc declares it: "AC-3", "MPEG", "LPCM", "DTS",
+	// or "" when unknown.
+	std::string audioFormat(int number);
 	std::vector<int> subtitleStreams();
 	// The subpicture stream the disc itself shows (its forced subtitles, a
 	// menu's buttons), or -1.

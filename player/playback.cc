@@ -62,19 +62,23 @@ std::string Playback::line()
 		text = "Menu";
 	else
 	{
-		text = "Title " + std::to_string(disc_.title()) + "/" + std::to_string(disc_.titleCount()) + "  Chapter " +
+		// Short enough for one line across a TV's safe area.
+		text = "Title " + std::to_string(disc_.title()) + "/" + std::to_string(disc_.titleCount()) + "  Ch " +
 			std::to_string(disc_.chapter()) + "/" + std::to_string(disc_.chapterCount()) + "  " +
-			clockText(disc_.seconds()) + " / " + clockText(disc_.titleSeconds());
-		std::string format = decoder_ ? decoder_->audioFormat() : std::string();
-		if (!format.empty())
-		{
-			std::string language = disc_.audioLanguage(audio_ >= 0 ? audio_ : 0);
-			text += "  Audio " + (language.empty() ? std::string() : language + " ") + format;
-		}
+			clockText(disc_.seconds()) + "/" + clockText(disc_.titleSeconds());
+		// What the disc declares; what is decoded where it does not say.
+		int audio = audio_ >= 0 ? audio_ : 0;
+		std::string format = disc_.audioFormat(audio);
+		if (format.empty() && decoder_)
+			format = decoder_->audioFormat();
+		std::string language = disc_.audioLanguage(audio);
+		if (language.empty())
+			language = "Audio " + std::to_string(audio + 1);
+		text += "  " + language + (format.empty() ? "" : " ") + format;
 		if (!disc_.subtitleStreams().empty())
 		{
 			std::string language = subtitle_ >= 0 ? disc_.subtitleLanguage(subtitle_) : "off";
-			text += "  Subtitles " + (language.empty() ? std::to_string(subtitle_ + 1) : language);
+			text += "  Sub " + (language.empty() ? std::to_string(subtitle_ + 1) : language);
 		}
 	}
 	return paused_ ? text + "  Paused" : text;

@@ -26,7 +26,7 @@ TerminalPlayerView::~TerminalPlayerView()
 
 const char *TerminalPlayerView::helpLine()
 {
-	return " Player: Enter pause/play  Left/Right chapter  Up/Down title  Esc/Bksp stop  F12 picture";
+	return " Player: Enter OK/pause  Left/Right chapter  F1 menu  F2 audio  F3 subs  Esc stop  F12 picture";
 }
 
 void TerminalPlayerView::writeAll(const std::string &text)
