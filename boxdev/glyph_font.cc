@@ -103,14 +103,3 @@ int GlyphFont::advance(uint32_t codePoint)
 		return 0;
 	return (int)(faceOf(face_)->glyph->advance.x >> 6);
 }
-
-uint32_t blendRgb(uint32_t under, uint32_t over, int alpha)
-{
-	uint32_t out = 0;
-	for (int shift = 0; shift <= 16; shift += 8)
-	{
-		int a = (under >> shift) & 0xff, b = (over >> shift) & 0xff;
-		out |= (uint32_t)((b * alpha + a * (255 - alpha)) / 255) << shift;
-	}
-	return out;
-}

@@ -53,7 +53,16 @@ private:
 };
 
 // `over` laid onto `under` (both 0xRRGGBB) with the coverage `alpha`
-// (0..255); the result's top byte is 0.
-uint32_t blendRgb(uint32_t under, uint32_t over, int alpha);
+// (0..255); the result's top byte is 0. Inline: it runs once a pixel.
+inline uint32_t blendRgb(uint32_t under, uint32_t over, int alpha)
+{
+	uint32_t out = 0;
+	for (int shift = 0; shift <= 16; shift += 8)
+	{
+		int a = (under >> shift) & 0xff, b = (over >> shift) & 0xff;
+		out |= (uint32_t)((b * alpha + a * (255 - alpha)) / 255) << shift;
+	}
+	return out;
+}
 
 #endif

@@ -64,6 +64,13 @@ protected:
 		player.endPicture();
 	}
 	static void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+	// Waits until `done` holds, at most two seconds: a sanitizer's build
+	// or a loaded machine may take longer than a picture's time to wake.
+	template <class Done> static void waitUntil(Done done)
+	{
+		for (int i = 0; i < 200 && !done(); ++i)
+			sleepMs(10);
+	}
 };
 }
 
@@ -75,6 +82,7 @@ TEST_F(Handover, ShowsOnlyThePlayersPicturesWhileTheFrameBufferIsLocked)
 	sleepMs(100);
 	EXPECT_EQ(pictures, 0) << "nothing new yet";
 	draw(0xff8000);
+	waitUntil([this] { return pictures >= 1; });
 	sleepMs(100);
 	ASSERT_EQ(pictures, 1);
 	{
@@ -137,7 +145,7 @@ TEST_F(Handover, SleepsWhileNothingChanges)
 	sleepMs(500);
 	EXPECT_LE(ticks, 2) << "no wake-ups without a picture or a due tick";
 	draw(1);
-	sleepMs(100);
+	waitUntil([this] { return ticks >= 2; });
 	EXPECT_GE(ticks, 2) << "a picture wakes the thread";
 }
 

@@ -65,7 +65,9 @@ public:
 		// within the 256 colours of a small indexed PNG.
 		alpha = (alpha + 8) / 17 * 17;
 		uint32_t &p = pixels_[(size_t)y * Screen::width + x];
-		p = blendRgb(p, (uint32_t)c.r << 16 | (uint32_t)c.g << 8 | c.b, alpha);
+		uint32_t colour = (uint32_t)c.r << 16 | (uint32_t)c.g << 8 | c.b;
+		// Most pixels are a cell's background, covered whole.
+		p = alpha == 255 ? colour : blendRgb(p, colour, alpha);
 	}
 
 private:

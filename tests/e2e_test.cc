@@ -26,6 +26,13 @@
 namespace
 {
 const std::string kDemo = "/tmp/demo";
+// How long the film runs before its snapshot: the player's first picture
+// comes later in a ThreadSanitizer build of the host, which starts it.
+#if defined(__SANITIZE_THREAD__)
+const char *const kFilmStarts = "sleep 2";
+#else
+const char *const kFilmStarts = "sleep 1";
+#endif
 
 class DemoSession : public BoxTest
 {
@@ -465,7 +472,7 @@ TEST_F(DemoSession, PlaysTheFilmIntoTheFrameBufferAndExitBringsTheListBack)
 		unlink("/tmp/film.png");
 		writeFile(kDemo + "/var/log/journal", "");
 		std::vector<std::string> keys = c.row;
-		keys.insert(keys.end(), {"OK", "sleep 1", "snapshot film.png", "EXIT", "wait \"Movie List of\" 3"});
+		keys.insert(keys.end(), {"OK", kFilmStarts, "snapshot film.png", "EXIT", "wait \"Movie List of\" 3"});
 		std::string screens = session(inMovora(keys));
 		std::vector<uint32_t> pixels;
 		ASSERT_TRUE(readPicturePng("/tmp/film.png", pixels)) << c.title << "\n" << screens;
@@ -486,7 +493,7 @@ TEST_F(DemoSession, PlaysAnImageFromTheFileBrowserThroughDiscwatch)
 	GTEST_SKIP() << "stbhost writes no pictures in this build";
 #endif
 	std::string screens = session({"wait \"Plugins\"", "DOWN", "OK", "wait \"[dvd_tools]\"", "OK",
-	                               "wait \"Tiny_Image.iso\"", "DOWN", "DOWN", "OK", "sleep 1", "snapshot film.png",
+	                               "wait \"Tiny_Image.iso\"", "DOWN", "DOWN", "OK", kFilmStarts, "snapshot film.png",
 	                               "EXIT", "wait \"Tiny_Image.iso\" 3", "EXIT", "wait \"Plugins\"", "EXIT"});
 	std::vector<uint32_t> pixels;
 	ASSERT_TRUE(readPicturePng("/tmp/film.png", pixels)) << screens;
@@ -504,7 +511,7 @@ TEST_F(DemoSession, AnUnreadableTitleShowsWhyAndTheListComesBackByItself)
 #endif
 	writeFile(kDemo + "/hdd/dvd/Broken/VIDEO_TS/VIDEO_TS.IFO", "this is no DVD");
 	// Rows: the drive, Broken, Tiny_Image.iso, Tiny_Movie.
-	std::string screens = session(inMovora({"DOWN", "OK", "sleep 1", "snapshot broken.png",
+	std::string screens = session(inMovora({"DOWN", "OK", kFilmStarts, "snapshot broken.png",
 	                                        "wait \"Movie List of\" 10"}));
 	std::vector<uint32_t> pixels;
 	ASSERT_TRUE(readPicturePng("/tmp/broken.png", pixels)) << screens;
