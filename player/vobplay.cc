@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "disc_navigator.h"
+#include "navigation_check.h"
 #include "picture_output.h"
 #include "playback.h"
 #include "remote_control_pipe.h"
@@ -187,7 +188,7 @@ int main(int argc, char **argv)
 
 	DiscNavigator disc;
 	LoopWatch watch(disc, pictures, keys);
-	if (!disc.open(path, &why))
+	if (!checkNavigationData(path, &why) || !disc.open(path, &why))
 	{
 		showFailure(pictures, keys, why);
 		return finish(1);

@@ -197,7 +197,8 @@ TEST_F(Player, AnUnreadableDiscShowsAMessageAndFails)
 // A disc whose title's program map names cell 0 as its first chapter's
 // entry (byte 4364 of VTS_01_0.IFO and .BUP): the player reads nothing
 // outside what the disc gave it (the ASan build reports any such read),
-// plays what it can and still obeys the remote control.
+// shows why it cannot play it (libdvdnav itself would abort on it) and
+// still obeys the remote control.
 TEST_F(Player, AProgramMapBeforeTheFirstCellIsNoFault)
 {
 	outputOf("cp -r " + kFixture + " /hdd/hostile");

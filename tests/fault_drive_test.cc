@@ -76,13 +76,13 @@ TEST_F(DriveFaultTest, AFifoAsTheDriveNeverFreezesTheGui)
 {
 	ASSERT_TRUE(exists("/dev/rc0"));
 	storeText("/movora/dvd/device", "/dev/rc0");
-	RunResult r = runMovora({"GREEN", "wait \"Application finished!\" 20", "EXIT", "wait \"is unfinished\"", "OK",
+	RunResult r = runMovora({"GREEN", "wait \"Application finished!\" 20", "EXIT", "wait \"holds no readable disc\"", "OK",
 	                         "wait \"Movie List of\"", "DOWN", "YELLOW", "wait \"Application finished!\"", "EXIT",
 	                         "wait \"Movie List of\"", "EXIT"});
 	EXPECT_FALSE(r.scriptFailed) << ::testing::PrintToString(r.errors);
 	EXPECT_GE(journalIndex("debug [Movora] creating folder for  -- New_Folder!!"), 0);
 	EXPECT_NE(r.screenWith("mount:"), "");
-	EXPECT_GE(journalIndex("messagebox \"Copy DVD\" \"The copy in /hdd/dvd/New_Folder is unfinished"), 0);
+	EXPECT_GE(journalIndex("messagebox \"Copy DVD\" \"The drive /dev/rc0 holds no readable disc"), 0);
 	EXPECT_GE(journalIndex("growisofs -use-the-force-luke=tty|-Z|/dev/rc0|-dvd-video|-udf|-V|MOVIE|/hdd/dvd/MOVIE"), 0)
 		<< "the key after the message box was delivered";
 }
