@@ -613,16 +613,19 @@ TEST_F(DemoSession, ADiscWhoseProgramLoopsReturnsOneWithItsMessageAndTheListCome
 #endif
 	ASSERT_EQ(system(("cp -r " SOURCE_DIR "/fixtures/loop_dvd " + kDemo + "/hdd/dvd/Loop_Disc").c_str()), 0);
 	// Rows: the drive, Loop_Disc, ...; no EXIT: the list comes back by itself.
-	// The message comes once the loop has burnt a second of a core and
-	// stays four seconds: one of the snapshots falls into it, however busy
-	// the machine is.
-	std::string screens = session(inMovora({"DOWN", "OK", "sleep 1.5", "snapshot loop1.png", "sleep 1",
-	                                        "snapshot loop2.png", "sleep 1", "snapshot loop3.png", "sleep 1",
-	                                        "snapshot loop4.png", "wait \"Movie List of\" 15"}));
+	// The message comes once the loop has burnt a second of a core, which
+	// takes longer on a busy machine, and stays four seconds: a snapshot
+	// every second for eight seconds falls into it.
+	std::vector<std::string> keys = {"DOWN", "OK", "sleep 1.5"};
+	for (int i = 1; i <= 8; ++i)
+		keys.insert(keys.end(), {"snapshot loop" + std::to_string(i) + ".png", "sleep 1"});
+	keys.push_back("wait \"Movie List of\" 15");
+	std::string screens = session(inMovora(keys));
 	bool told = false;
-	for (const char *name : {"/tmp/loop1.png", "/tmp/loop2.png", "/tmp/loop3.png", "/tmp/loop4.png"})
+	for (int i = 1; i <= 8; ++i)
 	{
 		std::vector<uint32_t> pixels;
+		std::string name = "/tmp/loop" + std::to_string(i) + ".png";
 		told = told || (readPicturePng(name, pixels) && hasMessage(pixels));
 	}
 	EXPECT_TRUE(told) << "the viewer is told why\n" << screens;

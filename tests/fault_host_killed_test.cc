@@ -61,8 +61,10 @@ protected:
 			int log = open("/tmp/host.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
 			dup2(null, 0);
 			dup2(log, 2);
-			execl(STBHOST_PROGRAM, "stbhost", "--box", kBox.c_str(), "--keys", "/tmp/keys", "--screens",
-			      "/tmp/screens", (char *)0);
+			// Through the shell, which takes its place: in the receiver's
+			// build the program is the emulator with the host after it.
+			execl("/bin/sh", "sh", "-c", "exec " STBHOST_PROGRAM " \"$@\"", "sh", "--box", kBox.c_str(), "--keys",
+			      "/tmp/keys", "--screens", "/tmp/screens", (char *)0);
 			_exit(127);
 		}
 		return pid;
