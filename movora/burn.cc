@@ -20,8 +20,9 @@ namespace
 // The growisofs command line by entry kind and speed; the forms without a
 // speed end in one blank. A DVD folder is burned with its name as the
 // volume label, so a copy of the disc comes back under that name; an
-// image keeps its own label.
-eString burnCommand(RowKind kind, const eString &title)
+// image keeps its own label. `target` is `title` escaped by the caller,
+// which escapes it once, since every escape also goes to the box's log.
+eString burnCommand(RowKind kind, const eString &title, const eString &target)
 {
 	eString label = space_replace(burnLabel(title));
 	eString tools = space_replace(bin_path);
@@ -32,19 +33,19 @@ eString burnCommand(RowKind kind, const eString &title)
 	{
 		if (speed == "0")
 			command.sprintf("%s/growisofs  -use-the-force-luke=tty -Z %s=%s ", tools.c_str(),
-			                drive.c_str(), cur_sel.c_str());
+			                drive.c_str(), target.c_str());
 		else
 			command.sprintf("%s/growisofs  -use-the-force-luke=tty -Z %s=%s -speed=%s", tools.c_str(),
-			                drive.c_str(), cur_sel.c_str(), rate.c_str());
+			                drive.c_str(), target.c_str(), rate.c_str());
 	}
 	else
 	{
 		if (speed == "0")
 			command.sprintf("%s/growisofs  -use-the-force-luke=tty -Z %s -dvd-video -udf -V %s %s ",
-			                tools.c_str(), drive.c_str(), label.c_str(), cur_sel.c_str());
+			                tools.c_str(), drive.c_str(), label.c_str(), target.c_str());
 		else
 			command.sprintf("%s/growisofs  -use-the-force-luke=tty -Z %s -dvd-video -udf -V %s %s -speed=%s",
-			                tools.c_str(), drive.c_str(), label.c_str(), cur_sel.c_str(), rate.c_str());
+			                tools.c_str(), drive.c_str(), label.c_str(), target.c_str(), rate.c_str());
 	}
 	return command;
 }
@@ -60,11 +61,13 @@ void movora_View::burn()
 	hide();
 	const char *script = "/var/tmp/.burn_iso.sh";
 	const RowKind kind = rowKind(*row);
-	cur_sel = space_replace(row->getHelpText());
+	const eString title = row->getHelpText();
+	const eString target = space_replace(title);
+	cur_sel = target;
 
 	// The drive row by its kind as well: an escaped device path with a
 	// blank would not compare equal.
-	if (kind == RowKind::Drive || cur_sel == dvd_dev)
+	if (kind == RowKind::Drive || target == dvd_dev)
 	{
 		eString text;
 		text.sprintf("Sorry! Cannot burn from %s directly to dvd!!\nCopy DVD to HDD first, choose folder and then select BurnDVD!!",
@@ -73,7 +76,7 @@ void movora_View::burn()
 	}
 	else
 	{
-		eDebug("[Calcina] selected : %s - type : %d", cur_sel.c_str(), (int)kind);
+		eDebug("[Calcina] selected : %s - type : %d", target.c_str(), (int)kind);
 		char mkisofs[] = "mkisofs";
 		char growisofs[] = "growisofs";
 		if (access(dvd_dev.c_str(), F_OK) != 0)
@@ -84,8 +87,8 @@ void movora_View::burn()
 		}
 		else if (CheckBin(mkisofs) == 1 && CheckBin(growisofs) == 1)
 		{
-			std::vector<eString> lines = {"#!/bin/sh", burnCommand(kind, row->getHelpText())};
-			for (const eString &line : burnVerifyLines(kind == RowKind::IsoImage, row->getHelpText(), dvd_dev))
+			std::vector<eString> lines = {"#!/bin/sh", burnCommand(kind, title, target)};
+			for (const eString &line : burnVerifyLines(kind == RowKind::IsoImage, title, dvd_dev))
 				lines.push_back(line);
 			lines.push_back("exit 0");
 			if (writeJobScript(script, lines))

@@ -52,7 +52,7 @@ std::vector<eString> burnVerifyLines(bool image, const eString &title, const eSt
 	else
 	{
 		const eString files = path + "/VIDEO_TS";
-		lines.push_back(line.sprintf("mount %s %s || { %s", device.c_str(), point.c_str(), unreadable.c_str()));
+		lines.push_back(mountLine(device) + " || { " + unreadable);
 		lines.push_back(line.sprintf("disc=%s/VIDEO_TS; [ -d $disc ] || disc=%s/video_ts", point.c_str(), point.c_str()));
 		lines.push_back("difference=");
 		// cmp's status 2 on a file the disc has is a read error, not a

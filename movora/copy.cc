@@ -66,8 +66,7 @@ void movora_View::copy()
 	eString device = space_replace(dvd_dev);
 	eString target = space_replace(moviepath) + "/" + space_replace(name);
 
-	eString mountLine, waitLine, copiedLine, copyLine;
-	mountLine.sprintf("mount %s %s", device.c_str(), kMountPoint);
+	eString waitLine, copiedLine, copyLine;
 	waitLine.sprintf("echo Please wait while %s is", device.c_str());
 	copiedLine.sprintf("echo copied to %s...", target.c_str());
 	copyLine.sprintf("cp -a %s/* %s", kMountPoint, target.c_str());
@@ -75,7 +74,7 @@ void movora_View::copy()
 	// The script comes before the folder, so a copy that cannot start
 	// leaves no empty title folder behind. It ends with cp's status, so a
 	// failed copy is known for what it is.
-	if (!writeJobScript(kCopyScript, {"#!/bin/sh", mountLine, waitLine, copiedLine,
+	if (!writeJobScript(kCopyScript, {"#!/bin/sh", mountLine(device), waitLine, copiedLine,
 	                                  "echo this may take several minutes!!!", copyLine,
 	                                  copyFinishedLine(moviepath, name), "exit $?"}))
 	{

@@ -18,8 +18,9 @@ void movora_View::delete_movie()
 		return;
 
 	eString path = row->getHelpText();
-	cur_sel = space_replace(path);
-	eDebug("[movora] selected for delete : %s ", cur_sel.c_str());
+	const eString target = space_replace(path);
+	cur_sel = target;
+	eDebug("[movora] selected for delete : %s ", target.c_str());
 
 	// The drive row names the device node, which is never a title.
 	if (rowKind(*row) == RowKind::Drive)
@@ -33,9 +34,9 @@ void movora_View::delete_movie()
 		return;
 
 	eString command;
-	command.sprintf("rm -rf %s", cur_sel.c_str());
+	command.sprintf("rm -rf %s", target.c_str());
 	eString echo;
-	echo.sprintf("echo deleting %s", cur_sel.c_str());
+	echo.sprintf("echo deleting %s", target.c_str());
 
 	hide();
 	const char *script = "/var/tmp/.delete_movie.sh";

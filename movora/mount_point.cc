@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <estring.h>
+eString mountLine(const eString &device)
+{
+	// The point needs no escape: every byte of it is safe in a word.
+	return eString("mount ") + device + " " + kMountPoint;
+}
 
 void makeMountPoint()
 {
@@ -27,7 +31,7 @@ bool discMounted()
 	return stat(kMountPoint, &point) == 0 && stat(up.c_str(), &parent) == 0 && point.st_dev != parent.st_dev;
 }
 
-void releaseMountPoint()
+bool releaseMountPoint()
 {
-	umount2(kMountPoint, MNT_FORCE);
+	return umount2(kMountPoint, MNT_FORCE) == 0;
 }

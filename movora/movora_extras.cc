@@ -1,7 +1,6 @@
 #include "movora_extras.h"
 
 #include <stdlib.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <edebug.h>
@@ -23,8 +22,7 @@ movora_Extras::movora_Extras()
 	// menu works on.
 	readSetting(settingKeys.device, device);
 	readSetting(settingKeys.toolsPath, toolsdir);
-	if (access(kMountPoint, F_OK) != 0)
-		system((eString("mkdir ") + kMountPoint).c_str());
+	makeMountPoint();
 
 	struct Row
 	{
@@ -60,10 +58,8 @@ int movora_Extras::CheckBin(char *name)
 
 void movora_Extras::mountDrive()
 {
-	if (access(kMountPoint, F_OK) != 0)
-		system((eString("mkdir -p ") + kMountPoint).c_str());
-	eString command;
-	command.sprintf("mount %s %s", space_replace(device).c_str(), kMountPoint);
+	makeMountPoint();
+	const eString command = mountLine(space_replace(device));
 	eDebug("%s", command.c_str());
 	int ret = system(command.c_str());
 	if (ret == -1 || (ret >> 8) != 0)
@@ -80,7 +76,7 @@ void movora_Extras::mountDrive()
 
 void movora_Extras::unmountDrive()
 {
-	if (umount2(kMountPoint, MNT_FORCE) != 0)
+	if (!releaseMountPoint())
 		showMessage(_("could not unmount the filesystem... "), _("check filesystem..."),
 		            eMessageBox::btOK | eMessageBox::iconError);
 	else

@@ -12,13 +12,13 @@ void movora_View::play(eListBoxEntryText *row)
 {
 	if (!row)
 		return;
-	const eString target = row->getHelpText();
-	cur_sel = space_replace(target);
+	const eString target = space_replace(row->getHelpText());
+	cur_sel = target;
 	eString line;
-	line.sprintf("[movora] selected : %s ", cur_sel.c_str());
+	line.sprintf("[movora] selected : %s ", target.c_str());
 	eDebug("%s", line.c_str());
 	hide();
-	runDVD(vply_path.c_str(), cur_sel.c_str());
+	runDVD(vply_path.c_str(), target.c_str());
 	showAgain();
 }
 

@@ -189,6 +189,55 @@ TEST_F(PlaybackTest, EmptyPlayerFolderRunsThePlayerFromTheRoot)
 	EXPECT_EQ(playerLine("player cwd="), "player cwd=/tmp/home LD_LIBRARY_PATH= DVDCSS_CACHE=/tmp/dvdcss");
 }
 
+// The file browser's disc handler starts the player through its wrapper,
+// movora through its own line; the player must find the same folder,
+// libraries and key cache either way, whatever the host's environment holds.
+TEST_F(PlaybackTest, WrapperStartsThePlayerAsMovoraDoes)
+{
+	struct Saved
+	{
+		const char *name;
+		bool set;
+		std::string value;
+	};
+	std::vector<Saved> saved;
+	for (const char *name : {"LD_LIBRARY_PATH", "DVDCSS_CACHE"})
+	{
+		const char *value = getenv(name);
+		saved.push_back({name, value != nullptr, value ? value : ""});
+	}
+	setenv("LD_LIBRARY_PATH", "/elsewhere/lib", 1);
+	setenv("DVDCSS_CACHE", "/tmp/elsewhere", 1);
+	for (const char *folder : {"/var/dvd", "/var/dvd/my player"})
+	{
+		SCOPED_TRACE(folder);
+		makeDirs(folder);
+		installStandin("vobplay", std::string(folder) + "/vobplay");
+		writeFile(std::string(folder) + "/vobplay.sh", readFile(SOURCE_DIR "/player/vobplay.sh"), 0755);
+		storeText("/movora/bin/vobplaypath", folder);
+		makeDvdFolder("/hdd/dvd/Film");
+		playFirstRow();
+		const std::string byMovora = playerLine("player cwd=");
+		EXPECT_FALSE(exists("/tmp/dvdcss"));
+
+		int status = -1;
+		outputOf("'" + std::string(folder) + "/vobplay.sh' /hdd/dvd/Film", &status);
+		EXPECT_EQ(status, 0);
+		EXPECT_EQ(playerLine("player vobplay"), "player vobplay [/hdd/dvd/Film]");
+		EXPECT_EQ(playerLine("player path="), "player path=" + std::string(folder) + "/vobplay argc=1");
+		EXPECT_EQ(playerLine("player cwd="), byMovora);
+		EXPECT_EQ(byMovora, "player cwd=" + std::string(folder) + " LD_LIBRARY_PATH=" + folder + " DVDCSS_CACHE=/tmp/dvdcss");
+		EXPECT_FALSE(exists("/tmp/dvdcss"));
+	}
+	for (const Saved &s : saved)
+	{
+		if (s.set)
+			setenv(s.name, s.value.c_str(), 1);
+		else
+			unsetenv(s.name);
+	}
+}
+
 TEST_F(PlaybackTest, WindowComesBackWithTheFocusOnTheList)
 {
 	installStandin("vobplay", "/var/dvd/vobplay");
