@@ -14,10 +14,12 @@
 
 #include "devices.h"
 #include "ebase.h"
+#include "ewindow.h"
 #include "hostapp.h"
 #include "key_dispatch.h"
 #include "palette.h"
 #include "terminal_player_view.h"
+#include "viewport.h"
 
 // Last: curses defines macros (hline, move, KEY_UP, ...) that clash with
 // host names, the remote control's keys among them. Every host header comes
@@ -119,6 +121,7 @@ struct TerminalFrontend::Impl : public SigC::Object
 	std::map<int, short> pairs;
 	short nextPair = 1;
 	Screen last;
+	Viewport view;  // the part of the screen a small terminal shows
 	bool handedOver = false;
 	bool utf8 = false;
 	// The terminal, for curses and for the player; standard output itself
@@ -179,40 +182,57 @@ struct TerminalFrontend::Impl : public SigC::Object
 		int rows, cols;
 		getmaxyx(stdscr, rows, cols);
 		erase();
-		if (rows < needRows || cols < needCols)
+		// Below the screen's size the terminal shows a view of it that
+		// follows the focus; the help line keeps the last row.
+		if (rows < 2 || cols < 1)
 		{
-			attrset(A_NORMAL);
-			const std::string lines[] = {
-				"The terminal is too small for the TV screen.",
-				"It is " + std::to_string(cols) + "x" + std::to_string(rows) + "; it must be at least " +
-					std::to_string(needCols) + "x" + std::to_string(needRows) + ".",
-				"Enlarge the window (or press q in the menu to quit).",
-			};
-			int top = rows / 2 - 1;
-			for (int i = 0; i < 3; ++i)
-				mvaddnstr(top + i < 0 ? 0 : top + i, 0, lines[i].c_str(), cols > 0 ? cols : 0);
 			refresh();
 			return;
 		}
-		int left = (cols - needCols) / 2, top = (rows - needRows) / 2;
-		for (int r = 0; r < Screen::rows; ++r)
+		view.follow(screen, cols, rows - 1, focusedWidget());
+		int left = (cols - view.cols()) / 2, top = (rows - 1 - view.rows()) / 2;
+		for (int r = 0; r < view.rows(); ++r)
 		{
 			move(top + r, left);
-			for (int k = 0; k < Screen::cols; ++k)
+			for (int k = 0; k < view.cols(); ++k)
 			{
-				const Cell &cell = screen.at(k, r);
+				const Cell &cell = screen.at(view.left() + k, view.top() + r);
 				Colour fg, bg;
 				cellColours(cell, fg, bg);
 				attrset(attrFor(fg, bg));
 				putGlyph(cell.glyph);
 			}
 		}
+		drawCutMarks(top, left);
 		attrset(A_REVERSE);
 		std::string help = keyHelpLine();
-		help.resize(needCols, ' ');
-		mvaddstr(top + Screen::rows, left, help.c_str());
+		help.resize(view.cols(), ' ');
+		mvaddstr(top + view.rows(), left, help.c_str());
 		attrset(A_NORMAL);
 		refresh();
+	}
+
+	// Where the focused widget of the active window is, in absolute pixels.
+	static eRect focusedWidget()
+	{
+		eWindow *window = HostApp::getInstance()->activeWindow();
+		eWidget *focus = window ? window->getFocus() : 0;
+		return focus ? eRect(focus->getAbsolutePosition(), focus->getSize()) : eRect();
+	}
+
+	// A mark in the middle of each side where windows go on beyond the view.
+	void drawCutMarks(int top, int left)
+	{
+		attrset(A_REVERSE | A_BOLD);
+		int midRow = top + view.rows() / 2, midCol = left + view.cols() / 2;
+		if (view.cutTop())
+			mvaddstr(top, midCol, utf8 ? "▲" : "^");
+		if (view.cutBottom())
+			mvaddstr(top + view.rows() - 1, midCol, utf8 ? "▼" : "v");
+		if (view.cutLeft())
+			mvaddstr(midRow, left, utf8 ? "◀" : "<");
+		if (view.cutRight())
+			mvaddstr(midRow, left + view.cols() - 1, utf8 ? "▶" : ">");
 	}
 
 	void readKeys(int events)

@@ -9,8 +9,9 @@
 // screen model (HostApp::onRedraw) with a help line of the key map below
 // it, and reads the keyboard through a notifier on stdin in the host's
 // loop; every key reaches the host through HostApp::deliverKey (see
-// key_map.h for the map). A terminal smaller than the screen shows how
-// large it must be; a resize draws again. While the frame buffer is locked
+// key_map.h for the map). A terminal smaller than the screen shows a view
+// of it that follows the focused widget, with a mark on each side where
+// the windows are cut (see viewport.h); a resize draws again. While the frame buffer is locked
 // (a plug-in runs the player) the terminal shows the player's pictures and
 // its keys go to the player (see terminal_player_view.h). The terminal is
 // restored by stop(), at exit, and
@@ -30,7 +31,7 @@ public:
 	// Called when the viewer asks for a picture (F12).
 	std::function<void()> onSnapshot;
 
-	// The terminal size the screen and its help line need.
+	// The terminal size that shows the whole screen and its help line.
 	static const int needCols, needRows;
 
 private:

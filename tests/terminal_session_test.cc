@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,11 +38,11 @@ protected:
 		BoxTest::TearDown();
 	}
 
-	void start()
+	void start(int rows = 40, int cols = 100)
 	{
 		struct winsize size = {};
-		size.ws_row = 40;
-		size.ws_col = 100;
+		size.ws_row = rows;
+		size.ws_col = cols;
 		const std::string command = std::string(STBHOST_PROGRAM) + " --box " + hostBox;
 		host = forkpty(&terminal, 0, 0, &size);
 		ASSERT_GE(host, 0);
@@ -134,6 +135,92 @@ TEST_F(TerminalSessionTest, CopyJobPrintsIntoTheLogNotOverTheScreen)
 		EXPECT_EQ(seen.find(stray), std::string::npos) << "stray output on the screen";
 	EXPECT_NE(readFile(hostBox + "/stbhost.log").find("\nMARK\n"), std::string::npos)
 		<< readFile(hostBox + "/stbhost.log");
+#endif
+}
+
+// The terminal most windows open with: the host shows a view of the screen
+// that follows the focused row of the movie list, marked where it is cut,
+// and the keys work as at full size. Ctrl-L draws the view whole, so what
+// follows it is exactly what the terminal shows.
+TEST_F(TerminalSessionTest, DefaultTerminalShowsAViewThatFollowsTheList)
+{
+#ifndef HAVE_TERMINAL
+	GTEST_SKIP() << "built without ncurses";
+#else
+	const char *films[] = {"Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "Golf", "Hotel",
+	                       "India", "Juliett", "Kilo", "Lima", "Mike", "November", "Oscar", "Papa",
+	                       "Quebec", "Romeo", "Sierra", "Tango", "Uniform", "Victor", "Whiskey",
+	                       "Xray", "Yankee", "Zulu"};
+	for (const char *film : films)
+		makeDirs(hostBox + "/hdd/dvd/" + film + "/VIDEO_TS");
+	start(24, 80);
+	ASSERT_TRUE(waitFor("Plugins")) << seen;
+	EXPECT_EQ(seen.find("too small"), std::string::npos) << seen;
+	press("\r");  // OK: movora
+	ASSERT_TRUE(waitFor("Movie List of")) << seen;
+	press("\x0c");
+	ASSERT_TRUE(waitFor("\u25bc")) << "no mark at the cut bottom: " << seen.substr(mark);
+	for (int i = 0; i < 10 && readSome(100);)
+		++i;
+	const std::string atTop = seen.substr(mark);
+	EXPECT_NE(atTop.find("Alpha"), std::string::npos) << atTop;
+	EXPECT_EQ(atTop.find("\u25b2"), std::string::npos) << "a mark at the top, which is not cut";
+
+	// Down through the list to its end: the list scrolls within the view,
+	// the window's title stays in sight, its foot stays cut.
+	for (int i = 0; i < 25; ++i)
+		press("\033OB");  // DOWN, as xterm sends it in keypad mode
+	press("\x0c");
+	ASSERT_TRUE(waitFor("Zulu")) << seen.substr(mark);
+	for (int i = 0; i < 10 && readSome(100);)
+		++i;
+	const std::string atEnd = seen.substr(mark);
+	EXPECT_NE(atEnd.find("Movie List of"), std::string::npos) << atEnd;
+	EXPECT_NE(atEnd.find("\u25bc"), std::string::npos) << atEnd;
+
+	// The settings (blue) are taller than the view too: the view follows
+	// the focus down to the buttons, which only then come into sight.
+	press("b");
+	ASSERT_TRUE(waitFor("Enter the Device")) << seen.substr(mark);
+	EXPECT_EQ(seen.find("Save and Close", mark), std::string::npos) << seen.substr(mark);
+	press("\033OB\033OB\033OB\033OB\033OB");  // DOWN x5, as xterm sends it in keypad mode
+	ASSERT_TRUE(waitFor("Save changes and close this view")) << seen.substr(mark);
+	for (int i = 0; i < 10 && readSome(100);)
+		++i;
+	press("\x0c");
+	ASSERT_TRUE(waitFor("[Save and Close]")) << seen.substr(mark);
+	ASSERT_TRUE(waitFor("\u25b2")) << "no mark at the cut top: " << seen.substr(mark);
+	for (int i = 0; i < 10 && readSome(100);)
+		++i;
+	EXPECT_EQ(seen.find("Enter the Device", mark), std::string::npos) << "the view has not moved";
+
+	// The keys work as everywhere: EXIT leaves the settings, then Movora.
+	press("\x7f");
+	ASSERT_TRUE(waitFor("Movie List of")) << seen.substr(mark);
+	press("\x7f");
+	ASSERT_TRUE(waitFor("Plugins")) << seen.substr(mark);
+	press("q");
+	EXPECT_EQ(finish(), 0);
+#endif
+}
+
+// A resize while running draws the view anew, up to the whole screen.
+TEST_F(TerminalSessionTest, ResizeShowsTheWholeScreenAgain)
+{
+#ifndef HAVE_TERMINAL
+	GTEST_SKIP() << "built without ncurses";
+#else
+	makeDirs(hostBox + "/hdd/dvd");
+	start(24, 80);
+	ASSERT_TRUE(waitFor("Plugins")) << seen;
+	mark = seen.size();
+	struct winsize size = {};
+	size.ws_row = 40;
+	size.ws_col = 100;
+	ASSERT_EQ(ioctl(terminal, TIOCSWINSZ, &size), 0);
+	ASSERT_TRUE(waitFor("q quit (menu)")) << seen.substr(mark);
+	press("q");
+	EXPECT_EQ(finish(), 0);
 #endif
 }
 }
