@@ -102,7 +102,9 @@ TEST_F(ShelfTest, TheHostAndTheDiscToolsReadTheTrayAlike)
 	{
 		unlink(kDrive);
 		if (*c.trayLink)
+		{
 			ASSERT_EQ(symlink(c.trayLink, kDrive), 0) << c.what;
+		}
 		const std::string disc = std::string(". " SOURCE_DIR "/boxbin/disc.sh; d='") + c.drive + "'; ";
 		Shelf s(c.drive);
 		EXPECT_EQ(s.isVirtual(), c.isVirtual) << c.what;

@@ -226,21 +226,6 @@ TEST_F(BurnTest, ProgressLinesReachTheConsoleAsTheyCome)
 	EXPECT_NE(run.screens[3].find("60.0% done"), std::string::npos) << run.screens[3];
 }
 
-} // namespace
-
-namespace
-{
-
-bool mountedOnDvd()
-{
-	std::ifstream mounts("/proc/mounts");
-	std::string line;
-	while (std::getline(mounts, line))
-		if (line.find(" /var/mnt/dvd ") != std::string::npos)
-			return true;
-	return false;
-}
-
 // A folder's read-back unmounts the disc as it ends, so the disc can be
 // ejected while the window still shows the result; an image burn leaves
 // alone a mount the viewer made (growisofs unmounts the disc it writes).

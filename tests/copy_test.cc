@@ -38,16 +38,6 @@ std::set<std::string> folderEntries(const std::string &folder)
 	return names;
 }
 
-bool mountedOnDvd()
-{
-	std::ifstream mounts("/proc/mounts");
-	std::string line;
-	while (std::getline(mounts, line))
-		if (line.find(" /var/mnt/dvd ") != std::string::npos)
-			return true;
-	return false;
-}
-
 class CopyTest : public BoxTest
 {
 protected:

@@ -144,6 +144,16 @@ void BoxTest::TearDown()
 	unmountAll("/var/mnt/dvd");
 }
 
+bool mountedOnDvd()
+{
+	std::ifstream mounts("/proc/mounts");
+	std::string line;
+	while (std::getline(mounts, line))
+		if (line.find(" /var/mnt/dvd ") != std::string::npos)
+			return true;
+	return false;
+}
+
 std::vector<std::string> linesStarting(const std::vector<std::string> &lines,
                                        const std::vector<std::string> &prefixes, int from, int to)
 {

@@ -26,6 +26,9 @@ constexpr const char *kDrive = "/dev/cdroms/cdrom0";
 std::vector<std::string> linesStarting(const std::vector<std::string> &lines,
                                        const std::vector<std::string> &prefixes, int from = 0, int to = -1);
 
+// Whether something is mounted on the plug-in's mount point /var/mnt/dvd.
+bool mountedOnDvd();
+
 // Runs `body` while the key script `lines` feeds the keys; `onStep` (if
 // any) sees each step and the screen after it. Returns the script's errors:
 // a bad line, a wait that timed out, or "the run ended before the script
