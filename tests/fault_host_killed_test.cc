@@ -28,8 +28,17 @@ int processesWith(const std::string &marker)
 	{
 		while (dirent *entry = readdir(proc))
 		{
-			std::ifstream in(std::string("/proc/") + entry->d_name + "/cmdline", std::ios::binary);
-			std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+			// Plain read(): a process that ends while it is read fails the
+			// read with ESRCH, which then only means "not there".
+			int fd = open((std::string("/proc/") + entry->d_name + "/cmdline").c_str(), O_RDONLY);
+			if (fd < 0)
+				continue;
+			std::string line;
+			char buf[4096];
+			ssize_t n;
+			while ((n = read(fd, buf, sizeof buf)) > 0)
+				line.append(buf, n);
+			close(fd);
 			if (line.find(marker) != std::string::npos)
 				++found;
 		}
