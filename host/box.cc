@@ -20,6 +20,7 @@
 #include "edebug.h"
 #include "frame_buffer_file.h"
 #include "remote_control_pipe.h"
+#include "sound_device_file.h"
 
 namespace
 {
@@ -212,12 +213,14 @@ void buildUsr(const std::string &root)
 }
 
 // The receiver's own devices that the player takes over: the frame
-// buffer and the remote control, fresh in every box; and the machine's
-// sound cards, where it has any, for the player's sound.
+// buffer, the sound device and the remote control, fresh in every box;
+// and the machine's sound cards, where it has any, which the host's
+// front-end plays the box's sound on.
 void makePlayerDevices(const std::string &dev)
 {
 	std::string why;
-	if (!FrameBufferFile::create(dev + "/fb0", &why) || !RemoteControlPipe::create(dev + "/rc0", &why))
+	if (!FrameBufferFile::create(dev + "/fb0", &why) || !SoundDeviceFile::create(dev + "/dsp0", &why)
+	    || !RemoteControlPipe::create(dev + "/rc0", &why))
 		throw BoxError{why};
 	struct stat st;
 	if (stat("/dev/snd", &st) == 0 && S_ISDIR(st.st_mode))
