@@ -22,23 +22,27 @@ const size_t sampleOffset = 8192;
 const size_t frameBytes = SoundDeviceFile::channels * 2;
 const size_t fileSize = sampleOffset + (size_t)SoundDeviceFile::capacity * frameBytes;
 
+// Every shared word is 32 bits: the receiver's 32-bit PowerPC has no
+// lock-free 64-bit atomics, and a lock inside one process guards nothing
+// against another. Positions count frames modulo 2^32 (a day at 48 kHz)
+// and are compared by their difference.
 struct Header
 {
 	char magic[8];
 	uint32_t rate, channels, bits, capacity;
 	uint32_t written, taken;
-	uint64_t writePos, readPos, flushPos;
-	uint32_t paused, unused;
-	uint64_t heardPos, heardAtNs;
+	uint32_t writePos, readPos, flushPos;
+	uint32_t paused;
+	uint32_t heardPos, heardAtMs;
 };
-static_assert(sizeof(Header) == 80, "the header's layout is the device's");
+static_assert(sizeof(Header) == 56, "the header's layout is the device's");
 
 struct Stamp
 {
-	uint32_t sequence, unused;
-	uint64_t frame, secondsBits;
+	uint32_t sequence, frame;
+	uint32_t seconds[2];  // a double's bytes
 };
-static_assert(sizeof(Stamp) == 24, "a stamp's layout is the device's");
+static_assert(sizeof(Stamp) == 16, "a stamp's layout is the device's");
 static_assert(stampOffset + stampCount * sizeof(Stamp) <= sampleOffset, "the stamps fit before the samples");
 
 template <typename T> T load(const T &word)
@@ -51,11 +55,20 @@ template <typename T> void store(T &word, T value)
 	__atomic_store_n(&word, value, __ATOMIC_RELEASE);
 }
 
-uint64_t nowNs()
+// CLOCK_MONOTONIC in milliseconds, modulo 2^32; never 0, which means
+// "no reader plays".
+uint32_t nowMs()
 {
 	struct timespec ts;
 	clock_gettime(CLOCK_MONOTONIC, &ts);
-	return (uint64_t)ts.tv_sec * 1000000000u + ts.tv_nsec;
+	const uint32_t ms = (uint32_t)((uint64_t)ts.tv_sec * 1000u + ts.tv_nsec / 1000000);
+	return ms ? ms : 1;
+}
+
+// Whether position a comes before b, across the wrap.
+bool before(uint32_t a, uint32_t b)
+{
+	return (int32_t)(a - b) < 0;
 }
 
 long futex(uint32_t *word, int op, uint32_t value, int timeoutMs)
@@ -69,7 +82,7 @@ long futex(uint32_t *word, int op, uint32_t value, int timeoutMs)
 // Copies whole frames between the ring and a flat buffer, in at most two
 // pieces where the ring wraps. The samples are plain bytes shared with
 // another process; the positions published around the copy order them.
-void copyRing(unsigned char *ring, uint64_t position, unsigned char *flat, size_t frames, bool intoRing)
+void copyRing(unsigned char *ring, uint32_t position, unsigned char *flat, size_t frames, bool intoRing)
 {
 	while (frames > 0)
 	{
@@ -183,8 +196,8 @@ Stamp *stamps(unsigned char *base)
 
 bool readerPlays(const Header &h)
 {
-	const uint64_t at = load(h.heardAtNs);
-	return at != 0 && nowNs() - at < 500000000u;
+	const uint32_t at = load(h.heardAtMs);
+	return at != 0 && nowMs() - at < 500u;
 }
 }
 
@@ -199,9 +212,10 @@ size_t SoundDeviceFile::write(const int16_t *samples, size_t frames, double seco
 		seconds += (double)skip / rate;
 		frames = capacity;
 	}
-	uint64_t w = load(h.writePos);
-	const uint64_t deadline = nowNs() + (uint64_t)std::max(waitMs, 0) * 1000000u;
-	while (readerPlays(h) && w + frames - load(h.readPos) > capacity && !load(h.paused) && nowNs() < deadline)
+	const uint32_t w = load(h.writePos);
+	const uint32_t start = nowMs();
+	while (readerPlays(h) && w + frames - load(h.readPos) > capacity && !load(h.paused)
+	       && nowMs() - start < (uint32_t)std::max(waitMs, 0))
 	{
 		const uint32_t seen = load(h.taken);
 		if (w + frames - load(h.readPos) > capacity)
@@ -209,16 +223,17 @@ size_t SoundDeviceFile::write(const int16_t *samples, size_t frames, double seco
 	}
 
 	Stamp &s = stamps(base_)[blocks_++ % stampCount];
-	uint64_t bits;
-	memcpy(&bits, &seconds, sizeof bits);
+	uint32_t bits[2];
+	memcpy(bits, &seconds, sizeof bits);
 	store(s.sequence, load(s.sequence) + 1);
 	__atomic_thread_fence(__ATOMIC_SEQ_CST);
 	store(s.frame, w);
-	store(s.secondsBits, bits);
+	store(s.seconds[0], bits[0]);
+	store(s.seconds[1], bits[1]);
 	store(s.sequence, load(s.sequence) + 1);
 
 	copyRing(base_ + sampleOffset, w, (unsigned char *)samples, frames, true);
-	store(h.writePos, w + frames);
+	store(h.writePos, (uint32_t)(w + frames));
 	store(h.written, load(h.written) + 1);
 	futex(&h.written, FUTEX_WAKE, INT_MAX, 0);
 	return frames;
@@ -242,35 +257,37 @@ bool SoundDeviceFile::paused() const
 	return load(header(base_).paused) != 0;
 }
 
-bool SoundDeviceFile::timeAt(uint64_t position, double *seconds) const
+bool SoundDeviceFile::timeAt(uint32_t position, double *seconds) const
 {
-	if (position >= writePosition())
+	if (!before(position, writePosition()))
 		return false;
 	const Stamp *all = stamps(base_);
 	bool found = false;
-	uint64_t bestFrame = 0, bestBits = 0;
+	uint32_t bestDistance = 0, bestBits[2] = {0, 0};
 	for (size_t i = 0; i < stampCount; ++i)
 	{
 		const Stamp &s = all[i];
-		const uint32_t before = load(s.sequence);
-		if (before == 0 || (before & 1))
+		const uint32_t sequence = load(s.sequence);
+		if (sequence == 0 || (sequence & 1))
 			continue;
-		const uint64_t frame = load(s.frame), bits = load(s.secondsBits);
+		const uint32_t frame = load(s.frame), bits[2] = {load(s.seconds[0]), load(s.seconds[1])};
 		__atomic_thread_fence(__ATOMIC_SEQ_CST);
-		if (load(s.sequence) != before)
+		if (load(s.sequence) != sequence)
 			continue;
-		if (frame <= position && (!found || frame > bestFrame))
+		// The nearest block that starts at or before the position.
+		const uint32_t distance = position - frame;
+		if (!before(position, frame) && (!found || distance < bestDistance))
 		{
 			found = true;
-			bestFrame = frame;
-			bestBits = bits;
+			bestDistance = distance;
+			memcpy(bestBits, bits, sizeof bits);
 		}
 	}
-	if (!found)
+	if (!found || bestDistance >= capacity)
 		return false;
 	double start;
-	memcpy(&start, &bestBits, sizeof start);
-	*seconds = start + (double)(position - bestFrame) / rate;
+	memcpy(&start, bestBits, sizeof start);
+	*seconds = start + (double)bestDistance / rate;
 	return true;
 }
 
@@ -279,17 +296,17 @@ bool SoundDeviceFile::clock(double *seconds) const
 	const Header &h = header(base_);
 	if (load(h.paused) || !readerPlays(h))
 		return false;
-	const uint64_t at = load(h.heardAtNs), heard = load(h.heardPos);
-	if (heard < load(h.flushPos) || !timeAt(heard, seconds))
+	const uint32_t at = load(h.heardAtMs), heard = load(h.heardPos);
+	if (before(heard, load(h.flushPos)) || !timeAt(heard, seconds))
 		return false;
-	*seconds += std::min(nowNs() - at, (uint64_t)100000000u) / 1e9;
+	*seconds += std::min(nowMs() - at, 100u) / 1e3;
 	return true;
 }
 
 size_t SoundDeviceFile::read(int16_t *out, size_t frames, int waitMs)
 {
 	Header &h = header(base_);
-	uint64_t r = load(h.readPos), w = load(h.writePos);
+	uint32_t r = load(h.readPos), w = load(h.writePos);
 	if (r == w && waitMs > 0 && !load(h.paused))
 	{
 		futex(&h.written, FUTEX_WAIT, load(h.written), waitMs);
@@ -297,43 +314,42 @@ size_t SoundDeviceFile::read(int16_t *out, size_t frames, int waitMs)
 	}
 	if (load(h.paused))
 		return 0;
-	const uint64_t flushed = load(h.flushPos);
-	if (r < flushed)
+	const uint32_t flushed = load(h.flushPos);
+	if (before(r, flushed))
 		r = flushed;
 	// A whole ring behind: the oldest part is being overwritten; go to
 	// the newest sound rather than play a torn mixture.
 	if (w - r > capacity)
-		r = w - std::min<uint64_t>(w, capacity / 2);
-	const size_t n = (size_t)std::min<uint64_t>(frames, w - r);
+		r = w - capacity / 2;
+	const size_t n = std::min<size_t>(frames, w - r);
 	copyRing(base_ + sampleOffset, r, (unsigned char *)out, n, false);
 	// The writer may have lapped us during the copy: what it overwrote is
 	// lost either way, and the next read starts past it.
-	store(h.readPos, r + n);
+	store(h.readPos, (uint32_t)(r + n));
 	store(h.taken, load(h.taken) + 1);
 	futex(&h.taken, FUTEX_WAKE, INT_MAX, 0);
 	return n;
 }
 
-void SoundDeviceFile::setHeard(uint64_t delayFrames)
+void SoundDeviceFile::setHeard(uint32_t delayFrames)
 {
 	Header &h = header(base_);
-	const uint64_t r = load(h.readPos);
-	store(h.heardPos, r - std::min(r, delayFrames));
-	store(h.heardAtNs, nowNs());
+	store(h.heardPos, load(h.readPos) - std::min(delayFrames, capacity));
+	store(h.heardAtMs, nowMs());
 }
 
 void SoundDeviceFile::stopHearing()
 {
-	store(header(base_).heardAtNs, (uint64_t)0);
+	store(header(base_).heardAtMs, 0u);
 	wake();
 }
 
-uint64_t SoundDeviceFile::readPosition() const
+uint32_t SoundDeviceFile::readPosition() const
 {
 	return load(header(base_).readPos);
 }
 
-uint64_t SoundDeviceFile::writePosition() const
+uint32_t SoundDeviceFile::writePosition() const
 {
 	return load(header(base_).writePos);
 }

@@ -12,22 +12,22 @@
 // in the film's stream). One writer, the player, and at most one reader,
 // the host. 48 kHz, 2 channels, signed 16-bit samples in native order.
 //
-// Layout (native byte order; every word is read and written atomically):
+// Layout (native byte order; every word is a u32, read and written
+// atomically, as the receiver has no 64-bit atomics between processes):
 //   0     8 bytes  magic "STBSND1\0"
-//   8     4 x u32  rate 48000, channels 2, bits 16, capacity in frames (2^17)
-//   24    u32      written: bumped after each write (a futex word)
-//   28    u32      taken: bumped after each read (a futex word)
-//   32    u64      write position: frames written since the device was made
-//   40    u64      read position: frames the reader has taken
-//   48    u64      flush position: frames before it are dropped unheard
-//   56    u32      paused: 1 while the viewer holds the film
-//   60    u32      (unused, 0)
-//   64    u64      heard position: the frame the viewer hears now
-//   72    u64      heard at: CLOCK_MONOTONIC nanoseconds when the reader
-//                  last set the heard position (0: no reader plays)
-//   128   256 stamps of 24 bytes: u32 sequence (odd while written), u32 0,
-//         u64 frame, u64 seconds (an IEEE double's bits): the film time of
-//         the frame where a written block starts, slot = block % 256
+//   8     rate 48000, channels 2, bits 16, capacity in frames (2^17)
+//   24    written: bumped after each write (a futex word)
+//   28    taken: bumped after each read (a futex word)
+//   32    write position, read position, flush position: frames since the
+//         device was made, modulo 2^32 (compared by their difference);
+//         frames before the flush position are dropped unheard
+//   44    paused: 1 while the viewer holds the film
+//   48    heard position: the frame the viewer hears now
+//   52    heard at: CLOCK_MONOTONIC milliseconds (mod 2^32) when the reader
+//         last set the heard position; 0: no reader plays
+//   128   256 stamps of 16 bytes: sequence (odd while written), frame, and
+//         a double's 8 bytes: the film time of the frame where a written
+//         block starts; slot = block % 256
 //   8192  the samples: capacity frames of 2 x s16
 // A frame's slot in the samples is its position modulo the capacity. The
 // writer never waits for a reader that is not playing; a reader that has
@@ -84,16 +84,16 @@ public:
 	// Says that the viewer hears the frame `delayFrames` before the read
 	// position now (the frames the sound card still holds), and that the
 	// reader plays.
-	void setHeard(uint64_t delayFrames);
+	void setHeard(uint32_t delayFrames);
 	// Says that the reader no longer plays: the player goes by the wall
 	// clock again.
 	void stopHearing();
 	bool paused() const;
 	// The film time of the frame at `position`, from the stamps; false if
 	// it is older than the stamps or not written yet.
-	bool timeAt(uint64_t position, double *seconds) const;
-	uint64_t readPosition() const;
-	uint64_t writePosition() const;
+	bool timeAt(uint32_t position, double *seconds) const;
+	uint32_t readPosition() const;
+	uint32_t writePosition() const;
 
 	// Wakes a reader or writer that waits, without new sound.
 	void wake() const;
