@@ -10,6 +10,9 @@
 #include "key_dispatch.h"
 #include "key_queue.h"
 #include "player_handover.h"
+#ifdef STBHOST_FILM
+#include "film_encoder.h"
+#endif
 
 struct WebFrontend::Impl
 {
@@ -22,6 +25,11 @@ struct WebFrontend::Impl
 	std::mutex playerMutex;  // guards the player's key sink
 	std::function<PressResult(RemoteInput)> playerKeys;
 	PictureFeed feed;
+	FilmStream film;
+#ifdef STBHOST_FILM
+	FilmEncoder encoder{film};
+	std::mutex encoderMutex;  // held while the encoder starts or stops; above its own
+#endif
 	WebServer server;
 	bool running = false;
 
@@ -29,6 +37,49 @@ struct WebFrontend::Impl
 		: owner(o), feed([this](std::vector<uint32_t> &pixels, std::string *error) { return picture(pixels, error); }),
 		  server(feed)
 	{
+#ifdef STBHOST_FILM
+		server.film = &film;
+		film.onWatchers = [this](size_t) { steerEncoder(); };
+#endif
+	}
+
+	// Any thread: the encoder runs exactly while a film plays and a page
+	// watches it.
+	void steerEncoder()
+	{
+#ifdef STBHOST_FILM
+		std::lock_guard<std::mutex> lock(encoderMutex);
+		bool wanted = playerHolds && film.isOpen() && film.watching() > 0;
+		if (wanted && !encoder.running())
+		{
+			std::vector<uint32_t> first;
+			bool has = PlayerHandover::getInstance()->copyPicture(first);
+			std::string error;
+			if (!encoder.start(has ? &first : nullptr, &error))
+			{
+				eDebug("[web] the film cannot be streamed: %s", error.c_str());
+				film.endWatchers();
+			}
+		}
+		else if (!wanted && encoder.running())
+			encoder.stop();
+#endif
+	}
+
+	// The hand-over thread, with each picture of the film.
+	void filmPicture(const std::vector<uint32_t> &pixels)
+	{
+#ifdef STBHOST_FILM
+		// The pages that watch the stream need no PNG of every picture.
+		if (encoder.running())
+		{
+			encoder.offerPicture(pixels);
+			return;
+		}
+#else
+		(void)pixels;
+#endif
+		owner.pictureChanged();
 	}
 
 	// The feed's thread: what the TV shows (currentPicture), the GUI's
@@ -75,6 +126,13 @@ struct WebFrontend::Impl
 	void handOver(bool locked)
 	{
 		playerHolds = locked;
+#ifdef STBHOST_FILM
+		if (locked)
+			film.open();
+		else
+			film.close();
+		steerEncoder();
+#endif
 		eDebug("[web] the %s holds the screen and the remote control", locked ? "player" : "GUI");
 		feed.changed();
 	}
@@ -123,7 +181,7 @@ bool WebFrontend::start(const WebServer::Settings &settings, std::string *error)
 	// a viewer outside a text field means them), and F12 writes the film's
 	// picture, as in the terminal.
 	PlayerHandover *handover = PlayerHandover::getInstance();
-	handover->setFrameListener("web", [this](const std::vector<uint32_t> &) { pictureChanged(); });
+	handover->setFrameListener("web", [this](const std::vector<uint32_t> &pixels) { impl_->filmPicture(pixels); });
 	setPlayerKeySink([this](RemoteInput input) {
 		for (int key : input.keys)
 		{
@@ -149,7 +207,11 @@ void WebFrontend::stop()
 	HostApp::getInstance()->onRedraw = nullptr;
 	fbClass::onLockChange = nullptr;
 	PlayerHandover::getInstance()->setFrameListener("web", nullptr);
+	impl_->film.close();
 	impl_->server.stop();
+#ifdef STBHOST_FILM
+	impl_->encoder.stop();
+#endif
 	impl_->feed.stop();
 	impl_->keys.stop();
 }

@@ -295,7 +295,7 @@ struct WebServer::Impl
 		const File &file = files.at(name);
 		res.set_header("Cache-Control", "no-store");
 		res.set_header("Content-Security-Policy",
-		               "default-src 'none'; img-src 'self' blob:; style-src 'self'; script-src 'self'; "
+		               "default-src 'none'; img-src 'self' blob:; media-src 'self' blob:; style-src 'self'; script-src 'self'; "
 		               "connect-src 'self'; frame-ancestors 'none'");
 		res.set_header("Referrer-Policy", "no-referrer");
 		res.set_content(file.content, file.type.c_str());
@@ -327,6 +327,7 @@ struct WebServer::Impl
 		struct Stream
 		{
 			uint64_t seen = 0;
+			bool film = false;  // what the page was last told
 			std::chrono::steady_clock::time_point lastWrite = std::chrono::steady_clock::now();
 		};
 		auto stream = std::make_shared<Stream>();
@@ -336,12 +337,16 @@ struct WebServer::Impl
 			[this, stream](size_t, httplib::DataSink &sink) {
 				while (!stopping)
 				{
-					PictureFeed::Frame frame = feed.waitNewer(stream->seen, std::chrono::milliseconds(500));
+					// The film's start and end wake no picture for sure: look often.
+					PictureFeed::Frame frame = feed.waitNewer(stream->seen, std::chrono::milliseconds(100));
 					if (stopping)
 						break;
 					auto now = std::chrono::steady_clock::now();
 					std::string event;
-					if (frame.version > stream->seen)
+					bool film = owner.film && owner.film->isOpen();
+					if (film != stream->film)
+						event = std::string("event: film\ndata: ") + ((stream->film = film) ? "start" : "end") + "\n\n";
+					else if (frame.version > stream->seen)
 						event = "data: " + std::to_string(stream->seen = frame.version) + "\n\n";
 					else if (now - stream->lastWrite >= idleComment)
 						event = ": idle\n\n";  // finds out a client that has gone
@@ -356,6 +361,44 @@ struct WebServer::Impl
 				return true;
 			},
 			[this](bool) { --streams; });
+	}
+
+	// The film for one page, piece by piece as the encoder publishes it; the
+	// page's queue is bounded by the stream, so a slow page loses pictures.
+	void film(httplib::Response &res)
+	{
+		if (!owner.film)
+		{
+			answer(res, 404, "this host cannot stream the film (it was built without FFmpeg)");
+			return;
+		}
+		std::string why;
+		FilmStream::Ticket ticket = owner.film->join(&why);
+		if (!ticket)
+		{
+			answer(res, owner.film->isOpen() ? 503 : 409, "no film stream: " + why);
+			return;
+		}
+		FilmStream *stream = owner.film;
+		res.set_header("Cache-Control", "no-store");
+		res.set_chunked_content_provider(
+			"video/mp4",
+			[this, stream, ticket](size_t, httplib::DataSink &sink) {
+				while (!stopping)
+				{
+					std::shared_ptr<const std::string> piece;
+					FilmStream::Next next = stream->next(ticket, &piece, std::chrono::milliseconds(500));
+					if (next == FilmStream::Next::Ended)
+						break;
+					if (next == FilmStream::Next::Data)
+						return sink.write(piece->data(), piece->size());
+					if (!sink.is_writable())
+						return false;
+				}
+				sink.done();
+				return true;
+			},
+			[stream, ticket](bool) { stream->leave(ticket); });
 	}
 
 	void key(const httplib::Request &req, httplib::Response &res, bool keyboard)
@@ -401,6 +444,7 @@ struct WebServer::Impl
 			                "application/json");
 		});
 		server.Get("/events", [this](const httplib::Request &, httplib::Response &res) { events(res); });
+		server.Get("/film.mp4", [this](const httplib::Request &, httplib::Response &res) { film(res); });
 		server.Post("/key", [this](const httplib::Request &req, httplib::Response &res) { key(req, res, false); });
 		server.Post("/keyboard", [this](const httplib::Request &req, httplib::Response &res) { key(req, res, true); });
 		server.set_error_handler([](const httplib::Request &req, httplib::Response &res) {
@@ -426,7 +470,8 @@ struct WebServer::Impl
 		server.set_logger([](const httplib::Request &req, const httplib::Response &res) {
 			// Pictures and texts are fetched many times a second; only
 			// their failures are worth a line.
-			if (req.method == "GET" && res.status == 200 && req.path != "/" && req.path != "/events")
+			if (req.method == "GET" && res.status == 200 && req.path != "/" && req.path != "/events" &&
+			    req.path != "/film.mp4")
 				return;
 			std::string line = req.method + " " + shown(req.path) + " " + std::to_string(res.status);
 			if (req.method == "POST" && res.status == 204)

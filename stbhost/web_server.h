@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "film_stream.h"
 #include "picture_feed.h"
 #include "remote_input.h"
 
@@ -13,7 +14,13 @@
 //   GET  /screen.png        the latest picture of the TV
 //   GET  /screen.txt        the screen text, as the key scripts see it
 //   GET  /events            server-sent events: "data: VERSION" whenever a
-//                           new picture is published (at most ~25 a second)
+//                           new picture is published (at most ~25 a second);
+//                           "event: film" with "data: start" when a film
+//                           begins to play (or plays as the page connects)
+//                           and "data: end" when it ends
+//   GET  /film.mp4          the playing film as fragmented MP4 (H.264 and
+//                           AAC), from its next keyframe, until it ends; 409
+//                           while none plays, 503 beyond the pages it takes
 //   GET  /keyboard          JSON: the keyboard's help line and the names
 //                           of the browser keys that are not characters
 //   POST /key               body: one key name (OK, EXIT, UP, ..., 0..9) or
@@ -49,6 +56,9 @@ public:
 	std::function<std::string()> screenText;
 	// The keyboard's help line shown under the remote.
 	std::string helpLine;
+	// The film's stream, where the host can encode one (else /film.mp4 is
+	// 404); it must outlive the server.
+	FilmStream *film = nullptr;
 
 	// Reads the page, binds and starts serving; false with the reason.
 	bool start(const Settings &settings, std::string *error);

@@ -1,0 +1,188 @@
+// The film as a stream for the web page (GET /film.mp4), through the host
+// program: guarded like every request, shared by the pages that watch, its
+// encoder running only while one does, and ended with the film.
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "web_host.h"
+
+#ifdef STBHOST_FILM
+namespace
+{
+const char kToken[] = "film-test-token-0123456789";
+
+// A host whose player draws one grey picture and plays until /hdd/release
+// appears; the test starts it from Movora's list.
+class WebFilm : public BoxTest
+{
+protected:
+	const std::string box = "/tmp/filmbox";
+	WebHost host;
+	httplib::Headers token = {{"X-Token", kToken}};
+
+	void SetUp() override
+	{
+		BoxTest::SetUp();
+		makeDvdFolder(box + "/hdd/dvd/Film");
+		writeFile(box + "/var/dvd/vobplay",
+		          "#!/bin/sh\nhead -c 1658880 /dev/zero | tr '\\0' '\\200' | dd of=/dev/fb0 bs=4096 seek=1 conv=notrunc 2>/dev/null\n"
+		          "for i in $(seq 400); do [ -e /hdd/release ] && exit 0; sleep 0.05; done\n", 0755);
+		writeFile(box + "/var/etc/stbhost.conf",
+		          "s:/movora/bin/vobplaypath=/var/dvd\ns:/movora/settings/moviepath=/hdd/dvd\n");
+		std::string error;
+		ASSERT_TRUE(host.start(kToken, {"--box " + box}, &error)) << error;
+	}
+
+	int press(const char *key)
+	{
+		auto r = host.client().Post("/key", token, key, "text/plain");
+		return r ? r->status : -1;
+	}
+
+	bool logShows(const std::string &text, int count = 1, double seconds = 10)
+	{
+		for (int i = 0; i < seconds * 20; ++i, usleep(50000))
+		{
+			std::string log = host.log();
+			int n = 0;
+			for (size_t at = 0; (at = log.find(text, at)) != std::string::npos; ++at)
+				++n;
+			if (n >= count)
+				return true;
+		}
+		return false;
+	}
+
+	void playFilm()
+	{
+		ASSERT_TRUE(host.waitForScreen("Plugins", 10)) << host.log();
+		ASSERT_EQ(press("OK"), 204);
+		ASSERT_TRUE(host.waitForScreen("Film", 10)) << host.log();
+		ASSERT_EQ(press("DOWN"), 204);
+		ASSERT_TRUE(host.waitForScreen(">Film", 10));
+		ASSERT_EQ(press("OK"), 204);
+		ASSERT_TRUE(logShows("[web] the player holds")) << host.log();
+	}
+};
+
+// One page's stream, read on a thread of its own until it ends or the
+// test lets it go.
+struct Watch
+{
+	std::string bytes;
+	std::atomic<size_t> size{0};
+	std::atomic<bool> leave{false}, ended{false};
+	int status = -1;
+	std::thread thread;
+
+	Watch(const WebHost &host, httplib::Headers headers)
+	{
+		thread = std::thread([this, &host, headers] {
+			httplib::Client c = host.client();
+			auto r = c.Get("/film.mp4", headers, [&](const char *data, size_t n) {
+				bytes.append(data, n);
+				size = bytes.size();
+				return !leave;
+			});
+			status = r ? r->status : -1;
+			ended = true;
+		});
+	}
+	~Watch()
+	{
+		leave = true;
+		thread.join();
+	}
+	bool waitFor(size_t atLeast, double seconds)
+	{
+		for (int i = 0; i < seconds * 20 && size < atLeast && !ended; ++i)
+			usleep(50000);
+		return size >= atLeast;
+	}
+};
+}
+
+TEST_F(WebFilm, TheStreamIsRefusedWithoutTheTokenFromAnotherSiteAndWhileNoFilmPlays)
+{
+	httplib::Client c = host.client();
+	auto none = c.Get("/film.mp4", token);
+	ASSERT_TRUE(none);
+	EXPECT_EQ(none->status, 409);
+	EXPECT_NE(none->body.find("no film is playing"), std::string::npos) << none->body;
+
+	playFilm();
+	struct Case { const char *what; httplib::Headers headers; };
+	const Case refused[] = {
+		{"no token", {}},
+		{"a wrong token", {{"X-Token", "film-test-token-0123456780"}}},
+		{"another site's page", {{"X-Token", kToken}, {"Origin", "http://evil.example"}}},
+		{"a fetch across sites", {{"X-Token", kToken}, {"Sec-Fetch-Site", "cross-site"}}},
+		{"another host's name", {{"X-Token", kToken}, {"Host", "evil.example:" + std::to_string(host.port())}}},
+	};
+	for (const Case &r : refused)
+	{
+		auto answer = c.Get("/film.mp4", r.headers);
+		ASSERT_TRUE(answer) << r.what;
+		EXPECT_EQ(answer->status, 403) << r.what << ": " << answer->body;
+	}
+	EXPECT_FALSE(host.log().find("the film's encoder started") != std::string::npos) << "a refused request started the encoder";
+	writeFile(box + "/hdd/release", "");
+}
+
+TEST_F(WebFilm, TwoPagesGetTheSameStreamAndTheEncoderStopsWhenTheLastLeaves)
+{
+	playFilm();
+	{
+		Watch first(host, token);
+		ASSERT_TRUE(first.waitFor(2000, 10)) << host.log();
+		Watch second(host, token);
+		// Each begins with the init segment, then fragments.
+		ASSERT_TRUE(second.waitFor(4000, 10)) << second.status << host.log();
+		ASSERT_TRUE(first.waitFor(4000, 10));
+		for (Watch *w : {&first, &second})
+		{
+			EXPECT_EQ(w->bytes.substr(4, 4), "ftyp");
+			EXPECT_NE(w->bytes.find("moof"), std::string::npos);
+		}
+		// Up to the first fragment (a box: its size, then "moof").
+		EXPECT_EQ(first.bytes.substr(0, first.bytes.find("moof") - 4), second.bytes.substr(0, second.bytes.find("moof") - 4))
+			<< "the two pages got different init segments";
+		first.leave = true;
+		first.thread.join();
+		first.thread = std::thread([] {});
+		size_t had = second.size;
+		ASSERT_TRUE(second.waitFor(had + 1000, 5)) << "the second page's stream stopped with the first";
+		EXPECT_FALSE(host.log().find("the film's encoder stopped") != std::string::npos);
+	}
+	// The last page has gone: the encoder stops and the host idles.
+	EXPECT_TRUE(logShows("the film's encoder stopped", 1, 5)) << host.log();
+
+	// A page that comes back gets a stream anew; the film's end ends it.
+	Watch again(host, token);
+	ASSERT_TRUE(again.waitFor(2000, 10)) << host.log();
+	auto events = std::make_shared<std::string>();
+	std::thread sse([&] {
+		httplib::Client c = host.client();
+		c.Get("/events", token, [&](const char *data, size_t n) {
+			events->append(data, n);
+			return events->find("data: end") == std::string::npos;
+		});
+	});
+	writeFile(box + "/hdd/release", "");
+	for (int i = 0; i < 100 && !again.ended; ++i)
+		usleep(50000);
+	EXPECT_TRUE(again.ended) << "the stream went on after the film ended";
+	EXPECT_EQ(again.status, 200);
+	sse.join();
+	EXPECT_NE(events->find("event: film\ndata: start"), std::string::npos) << *events;
+	EXPECT_NE(events->find("event: film\ndata: end"), std::string::npos) << *events;
+	EXPECT_TRUE(logShows("the film's encoder stopped", 2, 5)) << host.log();
+}
+#endif
