@@ -1,5 +1,6 @@
 #include "player_handover.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "edebug.h"
@@ -150,14 +151,17 @@ void PlayerHandover::run()
 		if (stop_)
 			break;
 		seq = fb_.isOpen() ? fb_.sequence() : shown;
-		if (!(seq & 1) && seq != shown && Clock::now() >= nextPicture)
+		Clock::time_point now = Clock::now();
+		if (!(seq & 1) && seq != shown && now >= nextPicture)
 		{
 			shown = fb_.copyPicture(picture);
 			for (uint32_t &p : picture)
 				p &= 0xffffff;
-			// Paced from the picture's start: a slow listener drops pictures
-			// rather than falling behind.
-			nextPicture = Clock::now() + interval;
+			// Paced by the slots of the screen's rate, not from this moment:
+			// a film at that very rate, whose pictures come a little early
+			// or late, keeps every picture. A slow listener still drops
+			// pictures rather than falling behind.
+			nextPicture = std::max(nextPicture + interval, now + interval / 2);
 			std::lock_guard<std::mutex> lock(hooks_);
 			for (auto &l : listeners_)
 				l.second(picture);

@@ -347,7 +347,8 @@ void FilmEncoder::stop()
 	thread_.join();
 	out_.endWatchers();
 	Stats s = stats();
-	eDebug("[web] the film's encoder stopped after %llu pictures (%llu repeated), %llu bytes",
+	double seconds = std::chrono::duration<double>(Clock::now() - codec_->origin).count();
+	eDebug("[web] the film's encoder stopped after %.1f s: %llu pictures (%llu repeated), %llu bytes", seconds,
 	       (unsigned long long)s.pictures, (unsigned long long)s.repeated, (unsigned long long)s.bytes);
 	codec_.reset();
 	running_ = false;

@@ -47,6 +47,152 @@
     loadPicture();
   }
 
+  // The film: while the player holds the TV, the host streams it as
+  // fragmented MP4, which a <video> plays through Media Source Extensions
+  // over the picture. The picture stays until the film shows its own, and
+  // comes back as the film ends, so neither ever shows a stale frame.
+  const tv = document.querySelector('.tv');
+  const film = document.getElementById('film');
+  const filmType = 'video/mp4; codecs="avc1.640028,mp4a.40.2"';
+  const canStream = !!(window.MediaSource && MediaSource.isTypeSupported(filmType));
+  let filmPlays = false;
+  let run = null;  // the stream being played: { abort, source, url }
+  let pictureAtEnd = -1;  // the film ended: show the picture once one newer than this loads
+
+  function stopStream() {
+    if (!run) return;
+    run.stopped = true;
+    run.abort.abort();
+    run = null;
+  }
+
+  function hideFilm() {
+    tv.classList.remove('film');
+    film.removeAttribute('src');
+    film.load();
+  }
+
+  // Plays within half a second of the newest picture received, and keeps
+  // only a few seconds behind it.
+  function keepLive(buffer) {
+    if (!buffer.buffered.length) return false;
+    const end = buffer.buffered.end(buffer.buffered.length - 1);
+    const start = buffer.buffered.start(0);
+    if (end - film.currentTime > 0.5 || film.currentTime < start) film.currentTime = Math.max(start, end - 0.1);
+    if (film.currentTime - start > 6) {
+      buffer.remove(start, film.currentTime - 3);
+      return true;
+    }
+    return false;
+  }
+
+  function playStream() {
+    if (!canStream || run || !filmPlays) return;
+    const me = { stopped: false, abort: new AbortController(), source: new MediaSource() };
+    run = me;
+    film.src = URL.createObjectURL(me.source);
+    me.source.addEventListener('sourceopen', async () => {
+      URL.revokeObjectURL(film.src);
+      const buffer = me.source.addSourceBuffer(filmType);
+      const pending = [];
+      const append = () => {
+        if (me.stopped || buffer.updating || !pending.length) return;
+        try {
+          buffer.appendBuffer(pending.shift());
+        } catch (error) {
+          pending.length = 0;  // full: drop what waits, the next keyframe repairs it
+        }
+      };
+      buffer.addEventListener('updateend', () => {
+        if (me.stopped) return;
+        if (!keepLive(buffer)) append();
+        if (film.paused) film.play().catch(() => {});
+      });
+      try {
+        const response = await fetch(withToken('/film.mp4'), { cache: 'no-store', signal: me.abort.signal });
+        if (!response.ok) throw new Error((await response.text()).trim());
+        const reader = response.body.getReader();
+        for (;;) {
+          const { done, value } = await reader.read();
+          if (done || me.stopped) break;
+          pending.push(value);
+          append();
+        }
+      } catch (error) {
+        if (!me.stopped) say('The film cannot be streamed: ' + error.message, true);
+      }
+      // The stream ended while the film goes on (its encoder began anew):
+      // ask again.
+      if (run === me) {
+        run = null;
+        setTimeout(playStream, 300);
+      }
+    }, { once: true });
+    startPlaying();
+  }
+
+  // The first picture of the film covers the GUI's.
+  film.addEventListener('loadeddata', () => {
+    if (filmPlays) tv.classList.add('film');
+  });
+
+  function filmStarts() {
+    filmPlays = true;
+    pictureAtEnd = -1;
+    playStream();
+  }
+
+  function filmEnds() {
+    filmPlays = false;
+    stopStream();
+    if (!tv.classList.contains('film')) return hideFilm();
+    // The film's last picture stays until the GUI's has loaded.
+    pictureAtEnd = shown;
+    setTimeout(() => { if (!filmPlays && pictureAtEnd >= 0) { pictureAtEnd = -1; hideFilm(); } }, 1000);
+  }
+
+  screen.addEventListener('load', () => {
+    if (pictureAtEnd >= 0 && shown > pictureAtEnd) {
+      pictureAtEnd = -1;
+      hideFilm();
+    }
+  });
+
+  // Sound: off until the viewer turns it on, remembered. A browser lets a
+  // page sound only after a gesture; until then the film plays muted.
+  const soundButton = document.getElementById('sound');
+  let soundOn = localStorage.getItem('receiver.sound') === 'on';
+  function showSound() {
+    soundButton.textContent = soundOn ? 'Sound on' : 'Sound off';
+    soundButton.setAttribute('aria-pressed', String(soundOn));
+    soundButton.title = soundOn ? 'Click to mute the film' : 'Click to hear the film';
+  }
+  function startPlaying() {
+    film.muted = !soundOn;
+    film.play().catch(() => {
+      if (!film.muted) {
+        // No gesture yet: muted now, with sound at the next click.
+        film.muted = true;
+        film.play().catch(() => {});
+        say('Click anywhere to hear the film.');
+      }
+    });
+  }
+  soundButton.addEventListener('click', () => {
+    soundOn = !soundOn;
+    localStorage.setItem('receiver.sound', soundOn ? 'on' : 'off');
+    showSound();
+    film.muted = !soundOn;
+    if (filmPlays) film.play().catch(() => {});
+  });
+  document.addEventListener('click', () => {
+    if (soundOn && film.muted && filmPlays) {
+      film.muted = false;
+      film.play().catch(() => {});
+    }
+  }, true);
+  showSound();
+
   const events = new EventSource(withToken('/events'));
   events.onopen = () => say('Live');
   events.onerror = () => say('The receiver does not answer; trying again…', true);
@@ -54,6 +200,7 @@
     wanted = Math.max(wanted, Number(event.data) || 0);
     loadPicture();
   };
+  events.addEventListener('film', (event) => (event.data === 'start' ? filmStarts() : filmEnds()));
 
   // Presses go one after the other, so they arrive in the order pressed.
   let queue = Promise.resolve();
