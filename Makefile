@@ -75,6 +75,7 @@ bench: build
 	@sh bench/make_film_dvd.sh $(BUILD)/film_dvd || echo "the player's film figures use the small menu disc"
 	MOVORA_FILM_DVD=$$( [ -f $(BUILD)/film_dvd/VIDEO_TS/VIDEO_TS.IFO ] && cd $(BUILD) && echo $$PWD/film_dvd ) $(BUILD)/movora_bench
 	@if [ -x /usr/bin/chromium ] && [ -d node_modules/puppeteer-core ]; then node bench/web_latency.js $(BUILD); \
+		if [ -f $(BUILD)/film_dvd/VIDEO_TS/VIDEO_TS.IFO ]; then node bench/web_film.js $(BUILD) $(BUILD)/film_dvd; fi; \
 	else echo "bench/web_latency.js skipped: chromium or node_modules missing (make deps)"; fi
 
 clean:

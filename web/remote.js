@@ -115,6 +115,7 @@
         for (;;) {
           const { done, value } = await reader.read();
           if (done || me.stopped) break;
+          me.received = true;
           pending.push(value);
           append();
         }
@@ -123,9 +124,10 @@
       }
       // The stream ended while the film goes on (its encoder began anew):
       // ask again.
+      // A stream that gave nothing is not asked for at once again.
       if (run === me) {
         run = null;
-        setTimeout(playStream, 300);
+        setTimeout(playStream, me.received ? 300 : 2000);
       }
     }, { once: true });
     startPlaying();
