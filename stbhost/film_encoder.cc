@@ -108,7 +108,9 @@ struct FilmEncoder::Codec
 		video->max_b_frames = 0;
 		video->rc_max_rate = s.maxKbps * 1000;
 		video->rc_buffer_size = s.maxKbps * 1000;
-		video->thread_count = 2;
+		// One thread: a film at 25 pictures a second needs no more, and
+		// it adds no threads of its own to the host.
+		video->thread_count = 1;
 		video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;  // the SPS and PPS go into the init segment
 		av_opt_set(video->priv_data, "preset", s.preset.c_str(), 0);
 		av_opt_set(video->priv_data, "tune", "zerolatency", 0);

@@ -159,21 +159,20 @@ TEST_F(BoxTest, TheFilmEncoderStreamsEveryPictureAndTheBoxSoundAsFragmentedMp4)
 	std::atomic<bool> playing{true};
 	double heardClock = -1;
 	std::thread sound([&] {
-		// A 440 Hz tone, written as a player does: a little ahead of the
-		// pictures, and on at their pace.
+		// A 440 Hz tone, written as a player does: ahead, as far as the
+		// ring takes it, then at the pace of the reader.
 		std::vector<int16_t> block(960 * 2);
 		for (size_t n = 0; playing; ++n)
 		{
 			for (size_t i = 0; i < 960; ++i)
 				block[2 * i] = block[2 * i + 1] = (int16_t)(12000 * sin(2 * M_PI * 440 * (n * 960 + i) / 48000.0));
 			player.write(block.data(), 960, n * 0.02, 100);
-			if (n == 50)
+			if (heardClock < 0)
 				player.clock(&heardClock);
-			if (n >= 10)
-				std::this_thread::sleep_for(milliseconds(19));
 		}
 	});
 	// Two seconds of a film at 25 pictures a second: a bar that moves.
+	auto first = steady_clock::now();
 	for (int i = 0; i < 50; ++i)
 	{
 		std::vector<uint32_t> picture = grey;
@@ -183,6 +182,7 @@ TEST_F(BoxTest, TheFilmEncoderStreamsEveryPictureAndTheBoxSoundAsFragmentedMp4)
 		encoder.offerPicture(picture);
 		std::this_thread::sleep_for(milliseconds(40));
 	}
+	double offered = duration<double>(steady_clock::now() - first).count() - 0.04;
 	playing = false;
 	sound.join();
 	encoder.stop();
@@ -202,7 +202,8 @@ TEST_F(BoxTest, TheFilmEncoderStreamsEveryPictureAndTheBoxSoundAsFragmentedMp4)
 	EXPECT_GE(d.pictures, 48) << "pictures were lost: " << stats.pictures << " encoded";
 	// A keyframe a second, so a page can join within one.
 	EXPECT_GE(d.keyframes, 2);
-	EXPECT_NEAR(d.videoSeconds, 2.0, 0.4);
+	// Stamped as captured: the span the pictures were offered in.
+	EXPECT_NEAR(d.videoSeconds, offered, 0.1);
 	EXPECT_NEAR(d.soundSeconds, d.videoSeconds, 0.3) << "the sound does not keep to the clock";
 	EXPECT_NEAR(d.centreY, 126, 8) << "the first picture is not the grey one";
 	EXPECT_NEAR(toneOf(d.left), 440, 8);
