@@ -9,7 +9,7 @@
 // Starts the host program on a demo box holding the title, and chromium.
 //   node bench/web_film.js BUILD_DIR FILM_DVD [SECONDS]
 'use strict';
-const { spawn, execFileSync } = require('child_process');
+const { spawn, spawnSync, execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -27,13 +27,24 @@ function cpuSeconds(pid) {
   return (Number(fields[11]) + Number(fields[12])) / ticks;
 }
 
-function pidOf(name) {
+// The process called `name` among the descendants of `root` (the host
+// runs in its box, below the process that waits for it).
+function pidOf(name, root) {
+  const parent = new Map();
+  const comm = new Map();
   for (const entry of fs.readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      if (fs.readFileSync(`/proc/${entry}/comm`, 'utf8').trim() === name) return Number(entry);
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      comm.set(Number(entry), stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')));
+      parent.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
     } catch (error) { /* gone */ }
   }
+  const below = (pid) => {
+    for (let p = pid; p > 1; p = parent.get(p) || 0) if (p === root) return true;
+    return false;
+  };
+  for (const [pid, n] of comm) if (n === name && pid !== root && below(pid)) return pid;
   return 0;
 }
 
@@ -58,9 +69,10 @@ function psnr() {
   execFileSync('ffmpeg', ['-loglevel', 'error', '-y', '-t', '10', '-i', vob, '-an', '-s', '720x576', '-pix_fmt', 'yuv420p',
     '-c:v', 'libx264', '-preset', 'veryfast', '-tune', 'zerolatency', '-crf', '23', '-maxrate', '2500k', '-bufsize', '2500k',
     '-g', '25', '-bf', '0', '-x264-params', 'scenecut=0', out]);
-  const log = execFileSync('ffmpeg', ['-t', '10', '-i', out, '-t', '10', '-i', vob, '-lavfi',
-    '[1:v]scale=720:576,format=yuv420p[ref];[0:v][ref]psnr', '-f', 'null', '-'], { stdio: ['ignore', 'ignore', 'pipe'] });
-  return log;
+  const run = spawnSync('ffmpeg', ['-t', '10', '-i', out, '-t', '10', '-i', vob, '-lavfi',
+    '[1:v]scale=720:576,format=yuv420p[ref];[0:v][ref]psnr', '-f', 'null', '-'], { encoding: 'utf8' });
+  const bytes = fs.statSync(out).size;
+  return { log: run.stderr || '', mbits: (bytes * 8) / 10 / 1e6 };
 }
 
 async function main() {
@@ -124,24 +136,30 @@ async function main() {
     const firstMoving = await page.evaluate(() => window.frames.find((f) => f.moved > 2).now);
 
     await sleep(3000);
-    const player = pidOf('vobplay');
-    const before = { host: cpuSeconds(host.pid), player: player ? cpuSeconds(player) : 0, bytes: received,
+    const player = pidOf('vobplay', host.pid);
+    const inner = pidOf('stbhost', host.pid) || host.pid;
+    const before = { host: cpuSeconds(inner), player: player ? cpuSeconds(player) : 0, bytes: received,
       frames: await page.evaluate(() => window.frames.length), at: Date.now() };
     await sleep(seconds * 1000);
-    const after = { host: cpuSeconds(host.pid), player: player ? cpuSeconds(player) : 0, bytes: received,
+    const after = { host: cpuSeconds(inner), player: player ? cpuSeconds(player) : 0, bytes: received,
       frames: await page.evaluate(() => window.frames.length), at: Date.now() };
     const span = (after.at - before.at) / 1000;
-    const quality = await page.evaluate(() => document.getElementById('film').getVideoPlaybackQuality());
+    const quality = await page.evaluate(() => {
+      const q = document.getElementById('film').getVideoPlaybackQuality();
+      return { droppedVideoFrames: q.droppedVideoFrames, totalVideoFrames: q.totalVideoFrames };
+    });
 
     // Pause: OK; when does the page's picture stand still?
     const pauseAt = await page.evaluate(() => performance.now());
     await press('OK');
     await sleep(2000);
-    const still = await page.evaluate((t) => {
+    const { still, trail } = await page.evaluate((t) => {
       const later = window.frames.filter((f) => f.now > t);
       const moving = later.filter((f) => f.moved > 2);
-      return moving.length ? moving[moving.length - 1].now - t : 0;
+      return { still: moving.length ? moving[moving.length - 1].now - t : 0,
+        trail: later.slice(0, 40).map((f) => `${(f.now - t).toFixed(0)}:${f.moved.toFixed(1)}`).join(' ') };
     }, pauseAt);
+    if (process.env.VERBOSE) console.log('after the pause (ms:change): ' + trail);
     await press('EXIT');
 
     console.log(`load average while measuring:    ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.cpus().length} cores`);
@@ -149,12 +167,13 @@ async function main() {
     console.log(`pictures shown a second:          ${((after.frames - before.frames) / span).toFixed(1)} ` +
       `(goal 24; dropped by the page: ${quality.droppedVideoFrames} of ${quality.totalVideoFrames})`);
     console.log(`received:                         ${((after.bytes - before.bytes) * 8 / span / 1e6).toFixed(2)} Mbit/s (goal 4)`);
-    console.log(`host CPU (encoder included):      ${((after.host - before.host) / span * 100).toFixed(1)} % of a core (goal 50 %)`);
+    console.log(`host CPU (encoder included):      ${((after.host - before.host) / span * 100).toFixed(1)} % of a core (goal 50 %; pid ${inner})`);
     console.log(`player CPU:                       ${((after.player - before.player) / span * 100).toFixed(1)} % of a core`);
     console.log(`OK (pause) -> picture still:      ${still.toFixed(0)} ms after the press (goal 500 ms)`);
-    const log = psnr().toString();
-    const line = log.split('\n').find((l) => l.includes('PSNR'));
-    console.log(`encoder's settings on the title:  ${line ? line.replace(/^.*PSNR /, 'PSNR ') : 'PSNR not measured'}`);
+    const measured = psnr();
+    const line = measured.log.split('\n').find((l) => l.includes('PSNR'));
+    console.log(`encoder's settings on the title:  ${line ? line.replace(/^.*PSNR /, 'PSNR ') : 'PSNR not measured'} ` +
+      `at ${measured.mbits.toFixed(2)} Mbit/s`);
   } finally {
     await browser.close();
     host.kill('SIGTERM');

@@ -72,13 +72,13 @@
     film.load();
   }
 
-  // Plays within half a second of the newest picture received, and keeps
-  // only a few seconds behind it.
+  // Plays within a third of a second of the newest picture received (a
+  // pause shows as soon), and keeps only a few seconds behind it.
   function keepLive(buffer) {
     if (!buffer.buffered.length) return false;
     const end = buffer.buffered.end(buffer.buffered.length - 1);
     const start = buffer.buffered.start(0);
-    if (end - film.currentTime > 0.5 || film.currentTime < start) film.currentTime = Math.max(start, end - 0.1);
+    if (end - film.currentTime > 0.3 || film.currentTime < start) film.currentTime = Math.max(start, end - 0.08);
     if (film.currentTime - start > 6) {
       buffer.remove(start, film.currentTime - 3);
       return true;
