@@ -33,7 +33,8 @@ protected:
 		makeDvdFolder(box + "/hdd/dvd/Film");
 		writeFile(box + "/var/dvd/vobplay",
 		          "#!/bin/sh\nhead -c 1658880 /dev/zero | tr '\\0' '\\200' | dd of=/dev/fb0 bs=4096 seek=1 conv=notrunc 2>/dev/null\n"
-		          "for i in $(seq 400); do [ -e /hdd/release ] && exit 0; sleep 0.05; done\n", 0755);
+		          "for i in $(seq 400); do [ -e /hdd/release ] && exit 0; [ -e /hdd/die ] && kill -KILL $$; sleep 0.05; done\n",
+		          0755);
 		writeFile(box + "/var/etc/stbhost.conf",
 		          "s:/movora/bin/vobplaypath=/var/dvd\ns:/movora/settings/moviepath=/hdd/dvd\n");
 		std::string error;
@@ -184,5 +185,23 @@ TEST_F(WebFilm, TwoPagesGetTheSameStreamAndTheEncoderStopsWhenTheLastLeaves)
 	EXPECT_NE(events->find("event: film\ndata: start"), std::string::npos) << *events;
 	EXPECT_NE(events->find("event: film\ndata: end"), std::string::npos) << *events;
 	EXPECT_TRUE(logShows("the film's encoder stopped", 2, 5)) << host.log();
+}
+
+TEST_F(WebFilm, APlayerThatDiesEndsTheStreamAndGivesTheScreenBack)
+{
+	playFilm();
+	Watch page(host, token);
+	ASSERT_TRUE(page.waitFor(2000, 10)) << host.log();
+	writeFile(box + "/hdd/die", "");
+	for (int i = 0; i < 100 && !page.ended; ++i)
+		usleep(50000);
+	EXPECT_TRUE(page.ended) << "the stream went on after the player died";
+	EXPECT_TRUE(logShows("[web] the GUI holds")) << host.log();
+	EXPECT_TRUE(logShows("the film's encoder stopped")) << host.log();
+	// The page's next ask is told plainly that no film plays.
+	auto again = host.client().Get("/film.mp4", token);
+	ASSERT_TRUE(again);
+	EXPECT_EQ(again->status, 409) << again->body;
+	EXPECT_TRUE(host.waitForScreen("Movie List of", 10)) << host.log();
 }
 #endif
