@@ -33,6 +33,18 @@ function cpuSeconds(pid) {
   return (Number(fields[11]) + Number(fields[12])) / ticks;  // utime + stime
 }
 
+// The host program proper: stbhost enters its box in a child of its own
+// and the process started here only waits for it.
+function innerHost(pid) {
+  try {
+    const children = fs.readFileSync(`/proc/${pid}/task/${pid}/children`, 'utf8').trim().split(/\s+/).filter(Boolean);
+    for (const child of children) {
+      if (fs.readFileSync(`/proc/${child}/comm`, 'utf8').trim() === 'stbhost') return Number(child);
+    }
+  } catch (error) { /* no children file: the host itself */ }
+  return pid;
+}
+
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
 
 async function main() {
@@ -89,9 +101,10 @@ async function main() {
     // keep-alive connections close after the server's 5 s; measured after.
     await new Promise((resolve) => setTimeout(resolve, 6000));
     const idleSeconds = 10;
-    const cpuBefore = cpuSeconds(host.pid);
+    const inner = innerHost(host.pid);
+    const cpuBefore = cpuSeconds(inner);
     await new Promise((resolve) => setTimeout(resolve, idleSeconds * 1000));
-    const idleCpu = cpuSeconds(host.pid) - cpuBefore;
+    const idleCpu = cpuSeconds(inner) - cpuBefore;
 
     const sorted = [...result.latencies].sort((a, b) => a - b);
     const eventBytes = 'data: 123\n\n'.length + 8; // the event and its chunk framing
