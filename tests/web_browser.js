@@ -163,8 +163,10 @@ async function playTheFilm(page) {
   // 20 a second; on a machine loaded beyond its cores (the player, the
   // encoder and chromium then queue for them) half of that still tells a
   // stream that flows from one that stalls. The benchmark holds the figure.
+  // A sanitizer's build of the host (MOVORA_SLOW_HOST) only has to show
+  // that the film flows.
   const loaded = os.loadavg()[0] > os.cpus().length;
-  const least = loaded ? 20 : 40;
+  const least = process.env.MOVORA_SLOW_HOST === '1' ? 10 : loaded ? 20 : 40;
   check(seen.inTwoSeconds >= least, `the film showed ${seen.inTwoSeconds} pictures in two seconds, not ${least / 2} a second` +
     (loaded ? ` (load ${os.loadavg()[0].toFixed(1)} on ${os.cpus().length} cores)` : ''));
   check(seen.time - startTime > 1.0, `the film's time went from ${startTime} only to ${seen.time} in two seconds`);

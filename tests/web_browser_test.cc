@@ -30,7 +30,14 @@ TEST_F(BoxTest, WebPageInChromiumDrivesMovoraAndShowsTheScreen)
 	ASSERT_TRUE(host.start("browser-test-token", {"--box /tmp/demo"}, &error)) << error;
 	makeDirs("/tmp/home");
 	// The screenshot goes to the box's /tmp: the build folder is read-only in the box.
-	std::string command = "HOME=/tmp/home TMPDIR=/tmp node " SOURCE_DIR "/tests/web_browser.js '" + host.url() +
+	// A sanitizer's host copies and serves each picture several times more
+	// slowly: the page's film then only has to flow, not keep its rate.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+	const char *slow = "MOVORA_SLOW_HOST=1 ";
+#else
+	const char *slow = "";
+#endif
+	std::string command = std::string(slow) + "HOME=/tmp/home TMPDIR=/tmp node " SOURCE_DIR "/tests/web_browser.js '" + host.url() +
 		"' /tmp/chromium-profile /tmp/web_browser_test.png >/tmp/browser.log 2>&1";
 	int status = system(command.c_str());
 	EXPECT_EQ(status, 0) << readFile("/tmp/browser.log") << "\nthe host's log:\n" << host.log();

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -77,10 +78,11 @@ protected:
 // test lets it go.
 struct Watch
 {
+	std::mutex mutex;   // guards bytes, which the reading thread appends to
 	std::string bytes;
 	std::atomic<size_t> size{0};
 	std::atomic<bool> leave{false}, ended{false};
-	int status = -1;
+	std::atomic<int> status{-1};
 	std::thread thread;
 
 	Watch(const WebHost &host, httplib::Headers headers)
@@ -88,6 +90,7 @@ struct Watch
 		thread = std::thread([this, &host, headers] {
 			httplib::Client c = host.client();
 			auto r = c.Get("/film.mp4", headers, [&](const char *data, size_t n) {
+				std::lock_guard<std::mutex> lock(mutex);
 				bytes.append(data, n);
 				size = bytes.size();
 				return !leave;
@@ -100,6 +103,12 @@ struct Watch
 	{
 		leave = true;
 		thread.join();
+	}
+	// What has arrived so far.
+	std::string received()
+	{
+		std::lock_guard<std::mutex> lock(mutex);
+		return bytes;
 	}
 	bool waitFor(size_t atLeast, double seconds)
 	{
@@ -149,11 +158,13 @@ TEST_F(WebFilm, TwoPagesGetTheSameStreamAndTheEncoderStopsWhenTheLastLeaves)
 		ASSERT_TRUE(first.waitFor(4000, 10));
 		for (Watch *w : {&first, &second})
 		{
-			EXPECT_EQ(w->bytes.substr(4, 4), "ftyp");
-			EXPECT_NE(w->bytes.find("moof"), std::string::npos);
+			const std::string got = w->received();
+			EXPECT_EQ(got.substr(4, 4), "ftyp");
+			EXPECT_NE(got.find("moof"), std::string::npos);
 		}
 		// Up to the first fragment (a box: its size, then "moof").
-		EXPECT_EQ(first.bytes.substr(0, first.bytes.find("moof") - 4), second.bytes.substr(0, second.bytes.find("moof") - 4))
+		const std::string one = first.received(), two = second.received();
+		EXPECT_EQ(one.substr(0, one.find("moof") - 4), two.substr(0, two.find("moof") - 4))
 			<< "the two pages got different init segments";
 		first.leave = true;
 		first.thread.join();
