@@ -444,6 +444,7 @@ void BM_FilmSoundSync(benchmark::State &state)
 		}
 		rc.sendKey("EXIT");
 		player.join();
+		state.SetIterationTime(kSoundSeconds);
 		shown += playback.shown();
 		dropped += playback.dropped();
 	}
