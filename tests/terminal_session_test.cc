@@ -77,6 +77,19 @@ protected:
 
 	// Reads the terminal until `text` shows after the last keystroke or
 	// the host ends.
+	// The host's box with the tiny film in movora's list and the player.
+	void makeFilmBox()
+	{
+#ifdef VOBPLAY_PROGRAM
+		ASSERT_EQ(system(("mkdir -p " + hostBox + "/hdd/dvd " + hostBox + "/var/dvd " + hostBox + "/var/etc && cp -r " SOURCE_DIR
+		                  "/fixtures/tiny_dvd " + hostBox + "/hdd/dvd/Tiny_Movie && ln -sf " VOBPLAY_PROGRAM " " + hostBox +
+		                  "/var/dvd/vobplay").c_str()),
+		          0);
+		writeFile(hostBox + "/var/etc/stbhost.conf", "s:/movora/bin/vobplaypath=/var/dvd\n"
+		                                             "s:/movora/settings/moviepath=/hdd/dvd\n");
+#endif
+	}
+
 	bool waitFor(const std::string &text, int seconds = 30)
 	{
 		// By the clock: while the player's pictures stream, every read
@@ -251,12 +264,7 @@ TEST_F(TerminalSessionTest, TheFilmsSoundPlaysOnTheAlsaDevice)
 #if !defined(HAVE_TERMINAL_SOUND) || !defined(VOBPLAY_PROGRAM)
 	GTEST_SKIP() << "built without ncurses, ALSA or the player";
 #else
-	ASSERT_EQ(system(("mkdir -p " + hostBox + "/hdd/dvd " + hostBox + "/var/dvd " + hostBox + "/var/etc && cp -r " SOURCE_DIR
-	                  "/fixtures/tiny_dvd " + hostBox + "/hdd/dvd/Tiny_Movie && ln -sf " VOBPLAY_PROGRAM " " + hostBox +
-	                  "/var/dvd/vobplay").c_str()),
-	          0);
-	writeFile(hostBox + "/var/etc/stbhost.conf", "s:/movora/bin/vobplaypath=/var/dvd\n"
-	                                             "s:/movora/settings/moviepath=/hdd/dvd\n");
+	ASSERT_NO_FATAL_FAILURE(makeFilmBox());
 	start(40, 100, " --sound \"file:'/hdd/film.raw',raw\"");
 	ASSERT_TRUE(waitFor("Plugins")) << seen;
 	press("\r");  // OK: movora
@@ -287,6 +295,40 @@ TEST_F(TerminalSessionTest, TheFilmsSoundPlaysOnTheAlsaDevice)
 	EXPECT_LT(seconds, 5.0);
 	EXPECT_NEAR(ListeningCard::dominantFrequency(left), 440, 10) << "the fixture's tone";
 	EXPECT_GT(played, seconds - 0.5) << "the card was given the sound no faster than it plays";
+#endif
+}
+
+// Where no ALSA device opens (a PC without a sound card) the film plays
+// silent, and the log says why once, however often a film is played.
+TEST_F(TerminalSessionTest, WithoutASoundCardTheFilmPlaysSilentAndTheLogSaysSoOnce)
+{
+#if !defined(HAVE_TERMINAL_SOUND) || !defined(VOBPLAY_PROGRAM)
+	GTEST_SKIP() << "built without ncurses, ALSA or the player";
+#else
+	ASSERT_NO_FATAL_FAILURE(makeFilmBox());
+	start(40, 100, " --sound hw:99");
+	ASSERT_TRUE(waitFor("Plugins")) << seen;
+	press("\r");
+	ASSERT_TRUE(waitFor("Tiny_Movie")) << seen.substr(mark);
+	press("\033OB");
+	for (int film = 0; film < 2; ++film)
+	{
+		press("\r");
+		ASSERT_TRUE(waitFor("Player: Enter OK/pause", 15)) << readFile(hostBox + "/stbhost.log");
+		press("\033");  // Esc: stop
+		ASSERT_TRUE(waitFor("Movie List of", 15)) << readFile(hostBox + "/stbhost.log");
+	}
+	press("\x7f");
+	ASSERT_TRUE(waitFor("Plugins")) << seen.substr(mark);
+	press("q");
+	EXPECT_EQ(finish(), 0);
+	const std::string log = readFile(hostBox + "/stbhost.log");
+	const std::string told = "[sound] the film's sound is not played: no ALSA device \"hw:99\"";
+	size_t times = 0;
+	for (size_t at = log.find(told); at != std::string::npos; at = log.find(told, at + 1))
+		++times;
+	EXPECT_EQ(times, 1u) << log;
+	EXPECT_EQ(log.find("[sound] playing"), std::string::npos) << log;
 #endif
 }
 }
