@@ -3,7 +3,9 @@
 // frame-buffer write, and with the terminal's half blocks as well; then the
 // player program paced at 25 pictures a second with the host showing it in
 // a terminal, the host asleep while nothing changes, and the time from
-// EXIT to the player's return. "core" counters are the share of one core
+// EXIT to the player's return; on the film disc, the pictures against the
+// sound heard and the player's share of a core with and without its sound
+// device. "core" counters are the share of one core
 // that the work takes at 25 pictures a second (1 = one whole core).
 // Runs in the box the movie-list bench enters (its /dev has the devices).
 
@@ -15,7 +17,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include <benchmark/benchmark.h>
@@ -25,9 +30,13 @@
 #include "dvd_title.h"
 #include "frame_buffer_file.h"
 #include "half_block_painter.h"
+#include "listening_card.h"
 #include "picture_output.h"
+#include "playback.h"
 #include "player_handover.h"
 #include "remote_control_pipe.h"
+#include "sound_device_file.h"
+#include "sound_device_sink.h"
 #include "subpicture.h"
 #include "title_decoder.h"
 
@@ -385,6 +394,111 @@ void BM_ExitToReturn(benchmark::State &state)
 }
 }
 
+namespace
+{
+// How long the sound benches play the film disc.
+const double kSoundSeconds = 20;
+
+// The film disc played by the playback loop in this process, its sound
+// into the box's sound device, with a card standing in for the terminal's
+// (100 ms of latency, as BoxSoundPlayer asks ALSA for): each picture's
+// film time against the film time heard as it lands in the frame buffer.
+void BM_FilmSoundSync(benchmark::State &state)
+{
+	setenv("DVDREAD_NOKEYS", "1", 1);
+	std::string why;
+	FrameBufferFile::create("/dev/fb0", &why);
+	RemoteControlPipe::create("/dev/rc0", &why);
+	SoundDeviceFile::create("/dev/dsp0", &why);
+	std::vector<double> offsets;
+	long shown = 0, dropped = 0;
+	for (auto _ : state)
+	{
+		RemoteControlPipe rc, keys;
+		rc.openForHost("/dev/rc0", &why);
+		keys.openForPlayer("/dev/rc0", &why);
+		FrameBufferFile fb;
+		fb.open("/dev/fb0", &why);
+		PictureOutput pictures;
+		pictures.open("/dev/fb0", &why);
+		DiscNavigator disc;
+		SoundDeviceSink sink;
+		if (!disc.open(filmDisc(), &why) || !sink.open("/dev/dsp0", &why))
+		{
+			state.SkipWithError(why.c_str());
+			return;
+		}
+		ListeningCard card("/dev/dsp0", SoundDeviceFile::rate / 10);
+		Playback playback(disc, pictures, keys, &sink);
+		std::thread player([&] { playback.run(); });
+		auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds((int)(kSoundSeconds * 1000));
+		uint32_t seen = fb.sequence();
+		while (std::chrono::steady_clock::now() < until)
+		{
+			fb.waitForChange(seen, 50);
+			uint32_t now = fb.sequence();
+			double heard;
+			if (now != seen && !(now & 1) && card.heard(&heard))
+				offsets.push_back((playback.shownSeconds() - heard) * 1000);
+			seen = now;
+		}
+		rc.sendKey("EXIT");
+		player.join();
+		state.SetIterationTime(kSoundSeconds);
+		shown += playback.shown();
+		dropped += playback.dropped();
+	}
+	std::vector<double> size(offsets.size());
+	std::transform(offsets.begin(), offsets.end(), size.begin(), [](double o) { return std::fabs(o); });
+	std::sort(offsets.begin(), offsets.end());
+	std::sort(size.begin(), size.end());
+	auto at = [](const std::vector<double> &v, double q) { return v.empty() ? -1 : v[(size_t)(q * (v.size() - 1))]; };
+	state.SetLabel(filmDisc());
+	state.counters["median offset ms"] = at(offsets, 0.5);
+	state.counters["p95 |offset| ms"] = at(size, 0.95);
+	state.counters["max |offset| ms"] = at(size, 1.0);
+	state.counters["pictures timed"] = (double)offsets.size();
+	state.counters["dropped"] = (double)dropped;
+	state.counters["shown"] = (double)shown;
+}
+
+// The player program on the film disc for kSoundSeconds: its share of a
+// core with no sound device (the sound not decoded at all, as on a PC
+// without a card before the box had a sound device), with the device and
+// nobody listening, and with the device and a card listening.
+void BM_PlayerFilmCpu(benchmark::State &state)
+{
+	const int mode = (int)state.range(0);
+	std::string why;
+	FrameBufferFile::create("/dev/fb0", &why);
+	RemoteControlPipe::create("/dev/rc0", &why);
+	RemoteControlPipe rc;
+	rc.openForHost("/dev/rc0", &why);
+	unlink("/dev/dsp0");
+	if (mode > 0)
+		SoundDeviceFile::create("/dev/dsp0", &why);
+	double cores = 0;
+	for (auto _ : state)
+	{
+		std::unique_ptr<ListeningCard> card(mode == 2 ? new ListeningCard("/dev/dsp0", SoundDeviceFile::rate / 10) : 0);
+		double before = cpuSeconds(RUSAGE_CHILDREN);
+		auto start = std::chrono::steady_clock::now();
+		pid_t pid = startPlayerOn(filmDisc());
+		std::this_thread::sleep_for(std::chrono::milliseconds((int)(kSoundSeconds * 1000)));
+		rc.sendKey("EXIT");
+		waitpid(pid, 0, 0);
+		double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		cores = (cpuSeconds(RUSAGE_CHILDREN) - before) / wall;
+		state.SetIterationTime(wall);
+	}
+	SoundDeviceFile::create("/dev/dsp0", &why);
+	state.SetLabel(mode == 0 ? "no sound device" : mode == 1 ? "sound device, nobody listening" : "sound device, card listening");
+	state.counters["player cores"] = cores;
+}
+}
+
+BENCHMARK(BM_FilmSoundSync)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerFilmCpu)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeAndFrameBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeFrameBufferAndTerminal)->Unit(benchmark::kMillisecond);

@@ -307,7 +307,9 @@ size_t SoundDeviceFile::read(int16_t *out, size_t frames, int waitMs)
 {
 	Header &h = header(base_);
 	uint32_t r = load(h.readPos), w = load(h.writePos);
-	if (r == w && waitMs > 0 && !load(h.paused))
+	// Held sound waits like no sound: a reader that polls in a loop must
+	// not spin through a pause.
+	if ((r == w || load(h.paused)) && waitMs > 0)
 	{
 		futex(&h.written, FUTEX_WAIT, load(h.written), waitMs);
 		w = load(h.writePos);

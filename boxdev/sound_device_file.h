@@ -78,8 +78,8 @@ public:
 
 	// Takes up to `frames` frames into `out` (interleaved), skipping what
 	// was flushed and, after an overrun, what was overwritten. Waits up to
-	// waitMs while there is nothing to take. Returns the frames taken; 0
-	// while held or empty.
+	// waitMs while there is nothing to take or the sound is held. Returns
+	// the frames taken; 0 while held or empty.
 	size_t read(int16_t *out, size_t frames, int waitMs);
 	// Says that the viewer hears the frame `delayFrames` before the read
 	// position now (the frames the sound card still holds), and that the

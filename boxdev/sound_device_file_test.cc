@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -89,8 +90,19 @@ TEST_F(SoundDevice, FlushPauseAndOverrunSkipWhatMustNotBeHeard)
 	writer.setPaused(true);
 	writer.write(a.data(), 100, 6.0, 0);
 	EXPECT_EQ(reader.read(out.data(), 4096, 0), 0u) << "nothing is taken while held";
-	writer.setPaused(false);
-	EXPECT_EQ(reader.read(out.data(), 4096, 0), 100u);
+	// A reader that loops over read() sleeps through a pause, and wakes
+	// as the viewer resumes.
+	auto began = std::chrono::steady_clock::now();
+	EXPECT_EQ(reader.read(out.data(), 4096, 150), 0u);
+	EXPECT_GE(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(100)) << "a held reader waits, never spins";
+	std::thread resume([&] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		writer.setPaused(false);
+	});
+	began = std::chrono::steady_clock::now();
+	EXPECT_EQ(reader.read(out.data(), 4096, 5000), 100u) << "resuming wakes the reader";
+	EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(4));
+	resume.join();
 
 	// No reader plays: the writer never waits, and a reader that comes
 	// back a ring and more behind starts at recent sound.

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include "disc_navigator.h"
 #include "picture_output.h"
 #include "remote_control_pipe.h"
@@ -16,6 +20,12 @@ namespace
 const auto lineShown = std::chrono::seconds(3);
 // A picture later than this is dropped rather than shown.
 const auto tooLate = std::chrono::milliseconds(80);
+// While the sound leads, a picture is shown once the sound a little past
+// its time has been handed to the sink (the card holds about a tenth of a
+// second), or once this much is held: a DVD's sound comes up to about
+// 0.7 s after its pictures in the stream (the video buffer's delay).
+const double soundAhead = 0.2;
+const double heldSeconds = 1.5;
 // A still frame of this length stays until a button is activated.
 const int endlessStill = 255;
 
@@ -35,13 +45,63 @@ Playback::Playback(DiscNavigator &disc, PictureOutput &pictures, RemoteControlPi
 
 Playback::~Playback()
 {
+	dropHeld();
 	delete decoder_;
+}
+
+void Playback::dropHeld()
+{
+	for (Held &h : held_)
+		av_frame_free(&h.frame);
+	held_.clear();
+}
+
+void Playback::showOldestHeld()
+{
+	Held &h = held_.front();
+	auto due = Clock::now();
+	double heard;
+	if (sound_ && sound_->clock(&heard))
+		due += std::chrono::microseconds((long)((h.seconds - heard) * 1e6));
+	if (!waitUntil(due))
+		return;  // stopped, paused or jumped (which dropped what was held)
+	++frames_;
+	if (Clock::now() > due + tooLate)
+		++dropped_;
+	else
+	{
+		// The subpicture of the held picture's moment, not the newest one.
+		std::swap(subpicture_, h.subpicture);
+		showHighlight();
+		showSubpicture(h.seconds);
+		shownSeconds_ = h.seconds;  // before the picture lands, for whoever watches it land
+		pictures_.show(h.frame, false, line());
+		std::swap(subpicture_, h.subpicture);
+		++shown_;
+	}
+	av_frame_free(&h.frame);
+	held_.pop_front();
+}
+
+void Playback::showHeld(bool all)
+{
+	while (!held_.empty() && !stop_ && !discard_)
+	{
+		if (!all && held_.size() <= (size_t)(heldSeconds * decoder_->frameRate()) &&
+		    soundUntil_ < held_.front().seconds + soundAhead)
+			break;
+		if (paused_)
+			waitUntil(Clock::now());  // until a key resumes, jumps or stops
+		else
+			showOldestHeld();
+	}
 }
 
 void Playback::resetClock()
 {
 	start_ = Clock::now();
 	frames_ = 0;
+	soundUntil_ = -1;
 }
 
 void Playback::jumped()
@@ -49,6 +109,8 @@ void Playback::jumped()
 	++jumps_;
 	discard_ = true;
 	paused_ = false;
+	dropHeld();
+	soundUntil_ = -1;
 	if (sound_)
 		sound_->flush();
 }
@@ -238,6 +300,16 @@ void Playback::holdStill(int seconds)
 
 int Playback::run()
 {
+	const int status = play();
+	dropHeld();
+	// Nothing of the film is heard after it has ended.
+	if (sound_)
+		sound_->flush();
+	return status;
+}
+
+int Playback::play()
+{
 	decoder_ = new TitleDecoder(disc_, sound_ != 0);
 	if (!decoder_->open(&error_))
 		return 1;
@@ -264,6 +336,9 @@ int Playback::run()
 		if (r == TitleDecoder::End)
 		{
 			// A break in the disc's program; everything decoded is shown.
+			showHeld(true);
+			if (stop_)
+				break;
 			switch (disc_.stop())
 			{
 			case DiscNavigator::Failed:
@@ -301,6 +376,8 @@ int Playback::run()
 		{
 			if (sound_)
 				sound_->play(decoder_->frame(), decoder_->frameSeconds());
+			if (decoder_->frame()->sample_rate > 0)
+				soundUntil_ = decoder_->frameSeconds() + (double)decoder_->frame()->nb_samples / decoder_->frame()->sample_rate;
 			continue;
 		}
 		if (r == TitleDecoder::Subtitle)
@@ -308,10 +385,22 @@ int Playback::run()
 			subpicture_ = decoder_->subpicture();
 			continue;
 		}
-		auto due = start_ + std::chrono::microseconds((long)(frames_ * 1e6 / decoder_->frameRate()));
 		double heard;
-		if (sound_ && sound_->clock(&heard))  // a sink that keeps time leads the pictures
-			due = Clock::now() + std::chrono::microseconds((long)((decoder_->frameSeconds() - heard) * 1e6));
+		const bool bySound = paced && sound_ && sound_->clock(&heard);
+		if (bySound || !held_.empty())
+		{
+			// The sound leads: hold this picture and show the oldest held
+			// one when its time is heard. Once it no longer leads, what is
+			// held goes out at once and the wall clock goes on from there.
+			AVFrame *copy = av_frame_clone(decoder_->frame());
+			if (copy)
+				held_.push_back(Held{copy, decoder_->frameSeconds(), subpicture_});
+			showHeld(!bySound);
+			if (!bySound)
+				start_ = Clock::now() - std::chrono::microseconds((long)(frames_ * 1e6 / decoder_->frameRate()));
+			continue;
+		}
+		auto due = start_ + std::chrono::microseconds((long)(frames_ * 1e6 / decoder_->frameRate()));
 		if (paced && !waitUntil(due))
 			continue;  // stopped, paused or jumped: this picture is from before
 		if (!paced)
@@ -327,6 +416,7 @@ int Playback::run()
 		{
 			showHighlight();
 			showSubpicture(decoder_->frameSeconds());
+			shownSeconds_ = decoder_->frameSeconds();
 			pictures_.show(decoder_->frame(), false, line());
 			++shown_;
 		}

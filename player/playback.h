@@ -1,7 +1,9 @@
 #ifndef PLAYER_PLAYBACK_H
 #define PLAYER_PLAYBACK_H
 
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <string>
 
 #include "subpicture.h"
@@ -11,6 +13,7 @@ class PictureOutput;
 class RemoteControlPipe;
 class SoundSink;
 class TitleDecoder;
+struct AVFrame;
 
 // Plays a disc as its navigation program says, from the first-play program
 // on, into the frame buffer, paced by the pictures' rate, and obeys the
@@ -23,7 +26,10 @@ class TitleDecoder;
 //   subtitles: off, each stream, off again (forced ones always show);
 //   EXIT stops.
 // Sound goes to a SoundSink; while the sink keeps a clock the pictures
-// follow it, else the wall clock.
+// follow it, else the wall clock. A disc's sound comes later in the
+// stream than the pictures it goes with, so while the pictures follow the
+// sound the player decodes up to 1.5 s of pictures ahead and holds them
+// until the sound of their time has been written.
 // Still frames stay their time (or until a button is activated); a key
 // shows the on-screen line for a few seconds; while paused it stays.
 // Pictures that come too late are dropped, so the film never lags behind
@@ -42,6 +48,9 @@ public:
 	// Pictures shown and dropped so far (for the bench and the log).
 	long shown() const { return shown_; }
 	long dropped() const { return dropped_; }
+	// The film time of the picture shown last (for the bench and the
+	// tests, from another thread).
+	double shownSeconds() const { return shownSeconds_; }
 
 	// Without pacing every picture is shown at once and still frames end
 	// at once (the bench).
@@ -61,13 +70,25 @@ private:
 	long frames_ = 0;             // pictures since the last break
 	Clock::time_point lineUntil_;
 	long shown_ = 0, dropped_ = 0;
+	std::atomic<double> shownSeconds_{-1};
 	long jumps_ = 0;              // counts the viewer's jumps, so a wait sees one
 	int paletteVersion_ = -1;
 	int audio_ = -1;               // the audio stream heard (-1: the first met)
 	bool audioChosen_ = false;     // by the viewer, not the disc
 	int subtitle_ = -1;            // the subtitles shown (-1: off, forced ones only)
 	Subpicture subpicture_;        // the last one decoded
+	// Pictures decoded ahead while the sound clock leads, each with the
+	// subpicture that was current when it was decoded.
+	struct Held
+	{
+		AVFrame *frame;
+		double seconds;
+		Subpicture subpicture;
+	};
+	std::deque<Held> held_;
+	double soundUntil_ = -1;       // the film time up to which sound was handed to the sink
 
+	int play();
 	void handleKey(const std::string &key);
 	// Waits until `due` (while paused: until resumed) and obeys the keys
 	// meanwhile; false when a key changed the course (stop, jump, pause).
@@ -85,6 +106,11 @@ private:
 	std::string line();
 	void resetClock();
 	void jumped();
+	// Shows held pictures, each when its time is heard: those whose sound
+	// has been handed over (or all), until a key changes the course.
+	void showHeld(bool all);
+	void showOldestHeld();
+	void dropHeld();
 };
 
 #endif

@@ -2,7 +2,8 @@
 // ISO image or a drive), plays it as the disc's own navigation program says
 // with libdvdnav (first play, menus, titles), decodes it with FFmpeg's
 // libraries and draws it into the frame buffer /dev/fb0, taking its keys
-// from the remote control /dev/rc0 (see playback.h). It runs in the
+// from the remote control /dev/rc0 (see playback.h); its sound goes into
+// the box's sound device /dev/dsp0, with the film time of each piece. It runs in the
 // foreground and returns at EXIT or at the end of the disc's program:
 // 0 then, 1 when the disc cannot be played (after showing why for a few
 // seconds), 2 for a wrong command line. It keeps its disc key cache in
@@ -29,7 +30,8 @@
 #include "picture_output.h"
 #include "playback.h"
 #include "remote_control_pipe.h"
-#include "sound_output.h"
+#include "sound_device_file.h"
+#include "sound_device_sink.h"
 
 namespace
 {
@@ -193,8 +195,11 @@ int main(int argc, char **argv)
 		showFailure(pictures, keys, why);
 		return finish(1);
 	}
-	SoundOutput sound;
-	bool withSound = SoundOutput::available();
+	// The box's sound device; without it the film plays silent.
+	SoundDeviceSink sound;
+	bool withSound = sound.open(SoundDeviceFile::defaultPath(), &why);
+	if (!withSound)
+		fprintf(stderr, "vobplay: no sound: %s\n", why.c_str());
 	Playback playback(disc, pictures, keys, withSound ? &sound : 0);
 	int status = playback.run();
 	if (status != 0)

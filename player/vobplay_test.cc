@@ -13,8 +13,10 @@
 
 #include "frame_buffer_file.h"
 #include "harness.h"
+#include "listening_card.h"
 #include "picture_colours.h"
 #include "remote_control_pipe.h"
+#include "sound_device_file.h"
 
 namespace
 {
@@ -326,4 +328,55 @@ TEST_F(Player, DamagedSubpicturePacketsAreSkipped)
 	std::this_thread::sleep_for(std::chrono::seconds(1));
 	rc.sendKey("EXIT");
 	EXPECT_EQ(finish(3), 0) << "no crash";
+}
+
+// The player's sound goes into the box's sound device: OK holds it with
+// the pictures, EXIT drops what nobody has heard yet.
+TEST_F(Player, PauseHoldsTheSoundAndExitDropsWhatIsUnheard)
+{
+	std::string why;
+	ASSERT_TRUE(SoundDeviceFile::create("/dev/dsp0", &why)) << why;
+	ListeningCard card("/dev/dsp0");
+	ASSERT_TRUE(card.isOpen()) << card.error;
+	start(kFixture);
+	std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+	EXPECT_NEAR(ListeningCard::dominantFrequency(card.samples()), 440, 10) << "the fixture's tone";
+	rc.sendKey("OK");
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	const size_t paused = card.frames();
+	std::this_thread::sleep_for(std::chrono::milliseconds(600));
+	EXPECT_EQ(card.frames(), paused) << "no sound while paused";
+	rc.sendKey("OK");
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	EXPECT_GT(card.frames(), paused + SoundDeviceFile::rate / 5) << "OK resumes the sound";
+	rc.sendKey("EXIT");
+	EXPECT_EQ(finish(2), 0);
+	card.stop();
+	SoundDeviceFile ring;
+	ASSERT_TRUE(ring.open("/dev/dsp0", &why)) << why;
+	int16_t rest[2 * 4800];
+	EXPECT_EQ(ring.read(rest, 4800, 0), 0u) << "what was written and not heard is dropped at EXIT";
+	EXPECT_LT(card.frames(), (size_t)(3.5 * SoundDeviceFile::rate)) << "the film was left early";
+}
+
+// Without a sound device, or with nobody listening to it, the film plays
+// silent at the wall clock's pace and ends as before.
+TEST_F(Player, PlaysWithoutSoundWhereNobodyListens)
+{
+	std::string why;
+	for (bool device : {false, true})
+	{
+		unlink("/dev/dsp0");
+		if (device)
+		{
+			ASSERT_TRUE(SoundDeviceFile::create("/dev/dsp0", &why)) << why;
+		}
+		uint32_t before = fb.sequence();
+		auto started = Clock::now();
+		start(kFixture);
+		EXPECT_EQ(finish(10), 0) << (device ? "a device nobody reads" : "no device");
+		double took = std::chrono::duration<double>(Clock::now() - started).count();
+		EXPECT_GT(took, 3.0) << "paced by the wall clock";
+		EXPECT_GT(fb.sequence() - before, 150u) << "every picture shown";
+	}
 }

@@ -20,6 +20,7 @@ const struct
 	{"--keys", &HostOptions::keys},   {"--screens", &HostOptions::screens},   {"--box", &HostOptions::box},
 	{"--startup", &HostOptions::startup}, {"--lang", &HostOptions::lang},   {"--snapshot", &HostOptions::snapshot},
 	{"--log", &HostOptions::log},     {"--disc", &HostOptions::disc},         {"--drive", &HostOptions::drive},
+	{"--sound", &HostOptions::sound},
 };
 }
 
@@ -108,6 +109,11 @@ bool HostOptions::parse(int argc, char **argv, std::string *error)
 			return false;
 		}
 	}
+	if (sound.empty())
+	{
+		*error = "--sound needs an ALSA device (e.g. default, hw:1) or none";
+		return false;
+	}
 	if (!disc.empty() && !drive.empty())
 	{
 		*error = "--disc chooses a disc of the virtual writer, which --drive replaces by the PC's own drive";
@@ -121,7 +127,7 @@ const char *HostOptions::usage()
 	return "usage: stbhost [--keys FILE] [--screens FILE] [--box DIR] [--hwtype N] [--no-lcd]\n"
 	       "               [--lang LANG] [--startup DIR] [--snapshot FILE.png] [--log FILE]\n"
 	       "               [--web ADDR:PORT [--web-token TOKEN]]\n"
-	       "               [--disc NAME | --drive DEVICE]\n"
+	       "               [--disc NAME | --drive DEVICE] [--sound PCM]\n"
 	       "  --keys FILE     run the key script; without it the host runs in the terminal when\n"
 	       "                  stdin is one, else it reads key script lines from stdin\n"
 	       "  --screens FILE  write each step and the screen after it there (default: stdout)\n"
@@ -129,6 +135,8 @@ const char *HostOptions::usage()
 	       "  --disc NAME     put the disc NAME of the box's shelf into the virtual writer's tray\n"
 	       "                  (with --box DIR; the shelf is DIR/cdroms/shelf)\n"
 	       "  --drive DEVICE  the PC's own drive (a block device, e.g. /dev/sr0) as the box's drive\n"
+	       "  --sound PCM     the ALSA device the terminal plays the film's sound on (default:\n"
+	       "                  default; none: no sound)\n"
 	       "  --hwtype N      the receiver's hardware type number (default 3)\n"
 	       "  --no-lcd        a receiver without front-panel LCD\n"
 	       "  --lang LANG     language of the message catalogue\n"

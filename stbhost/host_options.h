@@ -24,6 +24,7 @@ struct HostOptions
 	std::string webToken;   // the page's access token; empty: a random one
 	std::string disc;       // shelf disc to put into the virtual writer's tray first
 	std::string drive;      // the PC's own drive the box's drive is, or empty
+	std::string sound = "default";  // the ALSA device the terminal plays the film's sound on; "none": silent
 	int hwType = 3;
 	bool lcd = true;
 	bool help = false;

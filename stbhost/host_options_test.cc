@@ -69,3 +69,20 @@ TEST(HostOptions, WebTokenMustBeSafeInAnAddressAndLongEnough)
 		EXPECT_NE(error.find("--web-token"), std::string::npos) << error;
 	}
 }
+
+TEST(HostOptions, SoundNamesTheAlsaDeviceOrNone)
+{
+	HostOptions defaults;
+	std::string error;
+	EXPECT_TRUE(parse({}, defaults, error));
+	EXPECT_EQ(defaults.sound, "default");
+	for (const char *pcm : {"none", "hw:1,0", "file:'/hdd/film.raw',raw"})
+	{
+		HostOptions options;
+		EXPECT_TRUE(parse({"--sound", pcm}, options, error)) << pcm;
+		EXPECT_EQ(options.sound, pcm);
+	}
+	HostOptions empty;
+	EXPECT_FALSE(parse({"--sound", ""}, empty, error));
+	EXPECT_NE(error.find("--sound"), std::string::npos) << error;
+}

@@ -365,6 +365,7 @@ private:
 	bool startTheTerminal()
 	{
 		std::string error;
+		terminal.soundDevice = options.sound;
 		if (!terminal.start(&error))
 		{
 			fprintf(stderr, "stbhost: %s\n", error.c_str());

@@ -15,10 +15,14 @@
 
 #include "devices.h"
 #include "ebase.h"
+#include "edebug.h"
 #include "ewindow.h"
 #include "hostapp.h"
 #include "key_dispatch.h"
 #include "palette.h"
+#ifdef STBHOST_SOUND
+#include "box_sound_player.h"
+#endif
 #include "terminal_player_view.h"
 #include "viewport.h"
 
@@ -131,6 +135,9 @@ struct TerminalFrontend::Impl : public SigC::Object
 	int tty = -1;
 	int logFd = -1;
 	std::unique_ptr<TerminalPlayerView> player;
+#ifdef STBHOST_SOUND
+	std::unique_ptr<BoxSoundPlayer> sound;
+#endif
 
 	explicit Impl(TerminalFrontend &o) : owner(o) {}
 
@@ -301,9 +308,15 @@ struct TerminalFrontend::Impl : public SigC::Object
 			handedOver = true;
 			input->stop();
 			player->start();
+#ifdef STBHOST_SOUND
+			sound->start();
+#endif
 		}
 		else if (!locked && handedOver)
 		{
+#ifdef STBHOST_SOUND
+			sound->stop();
+#endif
 			player->stop();
 			handedOver = false;
 			flushinp();
@@ -393,6 +406,12 @@ bool TerminalFrontend::start(std::string *error)
 		sigaction(SIGWINCH, &sa, 0);
 	}
 	impl_->player.reset(new TerminalPlayerView(impl_->tty));
+#ifdef STBHOST_SOUND
+	impl_->sound.reset(new BoxSoundPlayer(soundDevice));
+#else
+	if (soundDevice != "none")
+		eDebug("[sound] built without ALSA: the film's sound is not played");
+#endif
 	impl_->player->onSnapshot = [this] {
 		if (onSnapshot)
 			onSnapshot();
@@ -409,6 +428,9 @@ void TerminalFrontend::stop()
 		return;
 	HostApp::getInstance()->onRedraw = nullptr;
 	fbClass::onLockChange = nullptr;
+#ifdef STBHOST_SOUND
+	impl_->sound.reset();
+#endif
 	impl_->player.reset();
 	delete impl_->input;
 	impl_->input = 0;

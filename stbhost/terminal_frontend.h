@@ -13,7 +13,8 @@
 // of it that follows the focused widget, with a mark on each side where
 // the windows are cut (see viewport.h); a resize draws again. While the frame buffer is locked
 // (a plug-in runs the player) the terminal shows the player's pictures and
-// its keys go to the player (see terminal_player_view.h). The terminal is
+// its keys go to the player (see terminal_player_view.h), and the box's
+// sound device plays on the PC's ALSA device (see box_sound_player.h). The terminal is
 // restored by stop(), at exit, and
 // on SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGTERM, SIGINT and SIGHUP, which are
 // then raised again.
@@ -30,6 +31,9 @@ public:
 
 	// Called when the viewer asks for a picture (F12).
 	std::function<void()> onSnapshot;
+	// The ALSA device the film's sound plays on ("none": silent); read
+	// at start().
+	std::string soundDevice = "default";
 
 	// The terminal size that shows the whole screen and its help line.
 	static const int needCols, needRows;

@@ -43,7 +43,7 @@ protected:
 	{
 		BoxTest::SetUp();
 #ifndef VOBPLAY_PROGRAM
-		GTEST_SKIP() << "the player was not built (libdvdread, FFmpeg or ALSA development files missing)";
+		GTEST_SKIP() << "the player was not built (libdvdread or FFmpeg development files missing)";
 #else
 		for (const char *tool : {"/usr/bin/genisoimage", "/usr/bin/growisofs", "/usr/bin/dvd+rw-mediainfo",
 		                         "/usr/bin/isoinfo", "/usr/bin/fuseiso"})

@@ -10,9 +10,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <math.h>
+#include <string.h>
+
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "harness.h"
+#include "listening_card.h"
 
 namespace
 {
@@ -38,12 +44,12 @@ protected:
 		BoxTest::TearDown();
 	}
 
-	void start(int rows = 40, int cols = 100)
+	void start(int rows = 40, int cols = 100, const std::string &options = "")
 	{
 		struct winsize size = {};
 		size.ws_row = rows;
 		size.ws_col = cols;
-		const std::string command = std::string(STBHOST_PROGRAM) + " --box " + hostBox;
+		const std::string command = std::string(STBHOST_PROGRAM) + " --box " + hostBox + options;
 		host = forkpty(&terminal, 0, 0, &size);
 		ASSERT_GE(host, 0);
 		if (host == 0)
@@ -71,9 +77,25 @@ protected:
 
 	// Reads the terminal until `text` shows after the last keystroke or
 	// the host ends.
+	// The host's box with the tiny film in movora's list and the player.
+	void makeFilmBox()
+	{
+#ifdef VOBPLAY_PROGRAM
+		ASSERT_EQ(system(("mkdir -p " + hostBox + "/hdd/dvd " + hostBox + "/var/dvd " + hostBox + "/var/etc && cp -r " SOURCE_DIR
+		                  "/fixtures/tiny_dvd " + hostBox + "/hdd/dvd/Tiny_Movie && ln -sf " VOBPLAY_PROGRAM " " + hostBox +
+		                  "/var/dvd/vobplay").c_str()),
+		          0);
+		writeFile(hostBox + "/var/etc/stbhost.conf", "s:/movora/bin/vobplaypath=/var/dvd\n"
+		                                             "s:/movora/settings/moviepath=/hdd/dvd\n");
+#endif
+	}
+
 	bool waitFor(const std::string &text, int seconds = 30)
 	{
-		for (int i = 0; i < seconds * 10 && seen.find(text, mark) == std::string::npos; ++i)
+		// By the clock: while the player's pictures stream, every read
+		// returns at once.
+		const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+		while (std::chrono::steady_clock::now() < until && seen.find(text, mark) == std::string::npos)
 			if (!readSome(100))
 				break;
 		return seen.find(text, mark) != std::string::npos;
@@ -230,6 +252,83 @@ TEST_F(TerminalSessionTest, ResizeShowsTheWholeScreenAgain)
 	ASSERT_TRUE(waitFor("q quit (menu)")) << seen.substr(mark);
 	press("q");
 	EXPECT_EQ(finish(), 0);
+#endif
+}
+
+// The film's sound reaches the PC's ALSA device: ALSA's file plugin
+// stands in for the card and keeps what it was given, which is the
+// fixture's 440 Hz tone for about the film's four seconds, heard while the
+// film plays at its own pace.
+TEST_F(TerminalSessionTest, TheFilmsSoundPlaysOnTheAlsaDevice)
+{
+#if !defined(HAVE_TERMINAL_SOUND) || !defined(VOBPLAY_PROGRAM)
+	GTEST_SKIP() << "built without ncurses, ALSA or the player";
+#else
+	ASSERT_NO_FATAL_FAILURE(makeFilmBox());
+	start(40, 100, " --sound \"file:'/hdd/film.raw',raw\"");
+	ASSERT_TRUE(waitFor("Plugins")) << seen;
+	press("\r");  // OK: movora
+	ASSERT_TRUE(waitFor("Tiny_Movie")) << seen.substr(mark);
+	press("\033OB");  // DOWN: past the drive
+	press("\r");      // OK: play it
+	auto started = std::chrono::steady_clock::now();
+	ASSERT_TRUE(waitFor("Player: Enter OK/pause", 15)) << readFile(hostBox + "/stbhost.log");
+	mark = seen.size();
+	ASSERT_TRUE(waitFor("Movie List of", 20)) << "the film ends by itself\n" << readFile(hostBox + "/stbhost.log");
+	const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+	press("\x7f");
+	ASSERT_TRUE(waitFor("Plugins")) << seen.substr(mark);
+	press("q");
+	EXPECT_EQ(finish(), 0);
+
+	const std::string raw = readFile(hostBox + "/hdd/film.raw");
+	const size_t frames = raw.size() / 4;
+	std::vector<float> left(frames);
+	for (size_t i = 0; i < frames; ++i)
+	{
+		int16_t sample;
+		memcpy(&sample, raw.data() + i * 4, 2);
+		left[i] = sample / 32768.0f;
+	}
+	const double seconds = (double)frames / SoundDeviceFile::rate;
+	EXPECT_GT(seconds, 3.0) << "about the film's four seconds of sound; the log:\n" << readFile(hostBox + "/stbhost.log");
+	EXPECT_LT(seconds, 5.0);
+	EXPECT_NEAR(ListeningCard::dominantFrequency(left), 440, 10) << "the fixture's tone";
+	EXPECT_GT(played, seconds - 0.5) << "the card was given the sound no faster than it plays";
+#endif
+}
+
+// Where no ALSA device opens (a PC without a sound card) the film plays
+// silent, and the log says why once, however often a film is played.
+TEST_F(TerminalSessionTest, WithoutASoundCardTheFilmPlaysSilentAndTheLogSaysSoOnce)
+{
+#if !defined(HAVE_TERMINAL_SOUND) || !defined(VOBPLAY_PROGRAM)
+	GTEST_SKIP() << "built without ncurses, ALSA or the player";
+#else
+	ASSERT_NO_FATAL_FAILURE(makeFilmBox());
+	start(40, 100, " --sound hw:99");
+	ASSERT_TRUE(waitFor("Plugins")) << seen;
+	press("\r");
+	ASSERT_TRUE(waitFor("Tiny_Movie")) << seen.substr(mark);
+	press("\033OB");
+	for (int film = 0; film < 2; ++film)
+	{
+		press("\r");
+		ASSERT_TRUE(waitFor("Player: Enter OK/pause", 15)) << readFile(hostBox + "/stbhost.log");
+		press("\033");  // Esc: stop
+		ASSERT_TRUE(waitFor("Movie List of", 15)) << readFile(hostBox + "/stbhost.log");
+	}
+	press("\x7f");
+	ASSERT_TRUE(waitFor("Plugins")) << seen.substr(mark);
+	press("q");
+	EXPECT_EQ(finish(), 0);
+	const std::string log = readFile(hostBox + "/stbhost.log");
+	const std::string told = "[sound] the film's sound is not played: no ALSA device \"hw:99\"";
+	size_t times = 0;
+	for (size_t at = log.find(told); at != std::string::npos; at = log.find(told, at + 1))
+		++times;
+	EXPECT_EQ(times, 1u) << log;
+	EXPECT_EQ(log.find("[sound] playing"), std::string::npos) << log;
 #endif
 }
 }

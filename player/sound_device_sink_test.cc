@@ -1,0 +1,115 @@
+// The playback loop in the test's own process with its sound going into
+// the box's sound device: a listening stand-in for the host's sound card
+// hears the fixture's 440 Hz tone, and the pictures follow what it hears;
+// with nobody listening the film keeps the wall clock's pace.
+
+#include <gtest/gtest.h>
+
+#include <math.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "disc_navigator.h"
+#include "frame_buffer_file.h"
+#include "harness.h"
+#include "listening_card.h"
+#include "picture_output.h"
+#include "playback.h"
+#include "remote_control_pipe.h"
+#include "sound_device_file.h"
+#include "sound_device_sink.h"
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+const std::string kFixture = SOURCE_DIR "/fixtures/tiny_dvd";
+const double kFrame = 0.04;  // a picture at 25 a second
+
+class SoundIntoDevice : public BoxTest
+{
+protected:
+	FrameBufferFile fb;
+	RemoteControlPipe rc;
+	DiscNavigator disc;
+	PictureOutput pictures;
+	RemoteControlPipe keys;
+	SoundDeviceSink sink;
+	std::string why;
+
+	void SetUp() override
+	{
+		BoxTest::SetUp();
+		ASSERT_TRUE(FrameBufferFile::create("/dev/fb0", &why)) << why;
+		ASSERT_TRUE(SoundDeviceFile::create("/dev/dsp0", &why)) << why;
+		ASSERT_TRUE(fb.open("/dev/fb0", &why)) << why;
+		ASSERT_TRUE(rc.openForHost("/dev/rc0", &why)) << why;
+		rc.drain();
+		ASSERT_TRUE(disc.open(kFixture, &why)) << why;
+		ASSERT_TRUE(pictures.open("/dev/fb0", &why)) << why;
+		ASSERT_TRUE(keys.openForPlayer("/dev/rc0", &why)) << why;
+		ASSERT_TRUE(sink.open("/dev/dsp0", &why)) << why;
+	}
+};
+}
+
+TEST_F(SoundIntoDevice, TheCardHearsTheToneAndThePicturesFollowIt)
+{
+	ListeningCard card("/dev/dsp0");
+	ASSERT_TRUE(card.isOpen()) << card.error;
+	Playback playback(disc, pictures, keys, &sink);
+	int status = -1;
+	std::thread player([&] { status = playback.run(); });
+
+	// Each picture against what is heard as it lands.
+	std::vector<double> offsets;
+	uint32_t seen = fb.sequence();
+	auto until = Clock::now() + std::chrono::seconds(15);
+	while (playback.shownSeconds() < 3.5 && Clock::now() < until)
+	{
+		fb.waitForChange(seen, 50);
+		uint32_t now = fb.sequence();
+		double heard;
+		if (now != seen && !(now & 1) && card.heard(&heard))
+			offsets.push_back(playback.shownSeconds() - heard);
+		seen = now;
+	}
+	player.join();
+	card.stop();
+	EXPECT_EQ(status, 0);
+
+	const std::vector<float> sound = card.samples();
+	const double seconds = (double)sound.size() / SoundDeviceFile::rate;
+	EXPECT_GT(seconds, 3.0) << "about the film's 4 seconds were heard";
+	EXPECT_LT(seconds, 4.6);
+	EXPECT_NEAR(ListeningCard::dominantFrequency(sound), 440, 10) << "the fixture's tone";
+	// Zero crossings tell the tone's frequency without a filter bank too:
+	// a resampling or channel mix-up shows as a wrong count.
+	size_t from = sound.size() / 4, crossings = 0;
+	for (size_t i = from + 1; i < sound.size() * 3 / 4; ++i)
+		crossings += (sound[i - 1] < 0) != (sound[i] < 0);
+	EXPECT_NEAR(crossings / 2.0 / ((sound.size() / 2.0) / SoundDeviceFile::rate), 440, 10);
+
+	ASSERT_GT(offsets.size(), 40u) << "most pictures were shown while sound was heard";
+	std::sort(offsets.begin(), offsets.end());
+	EXPECT_LT(fabs(offsets[offsets.size() / 2]), kFrame) << "the picture shown is the one heard, within a picture";
+	EXPECT_LT(fabs(offsets[offsets.size() * 3 / 4]), 3 * kFrame);
+}
+
+TEST_F(SoundIntoDevice, WithNobodyListeningTheFilmKeepsTheWallClock)
+{
+	SoundDeviceFile ring;
+	ASSERT_TRUE(ring.open("/dev/dsp0", &why)) << why;
+	Playback playback(disc, pictures, keys, &sink);
+	auto started = Clock::now();
+	EXPECT_EQ(playback.run(), 0);
+	const double took = std::chrono::duration<double>(Clock::now() - started).count();
+	EXPECT_GT(took, 3.0) << "paced, by the wall clock";
+	EXPECT_LT(took, 8.0) << "never waiting for a reader that is not there";
+	EXPECT_GT(ring.writePosition(), 3u * SoundDeviceFile::rate) << "the sound was written all the same";
+	double heard;
+	EXPECT_FALSE(ring.clock(&heard));
+	EXPECT_GT(playback.shown(), 80);
+}
