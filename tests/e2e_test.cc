@@ -26,12 +26,14 @@
 namespace
 {
 const std::string kDemo = "/tmp/demo";
-// How long the film runs before its snapshot: the player's first picture
-// comes later in a ThreadSanitizer build of the host, which starts it.
+// How long the film runs before its snapshot: long enough that the
+// picture is one of the title's whole ones even on a loaded machine, where
+// the player's start takes a second; later still in a ThreadSanitizer build
+// of the host, which starts it.
 #if defined(__SANITIZE_THREAD__)
-const char *const kFilmStarts = "sleep 2";
+const char *const kFilmStarts = "sleep 3";
 #else
-const char *const kFilmStarts = "sleep 1";
+const char *const kFilmStarts = "sleep 2";
 #endif
 
 class DemoSession : public BoxTest
