@@ -24,8 +24,9 @@ namespace
 {
 const char *const kCopyScript = "/var/tmp/.copy_dvd.sh";
 
-// "Copied X of Y bytes (Z%)": the copy's files against the disc's size. A
-// copy holds a few dozen files, so the walk stays light.
+// "Copied X of Y bytes (Z%)": the copy's files against the disc's size.
+// Asked off the GUI thread (a disc may hold thousands of files), so it
+// reads only its own copies of the folder and the size.
 JobProgress copyProgress(const eString &folder, uint64_t discBytes)
 {
 	return [folder, discBytes]() {

@@ -3,10 +3,11 @@
 #include <edebug.h>
 #include <i18n.h>
 
+#include "background_progress.h"
 #include "modal.h"
 
 movora_Run::movora_Run(eString command)
-	: eWindow(1), state(0), command(command), app(0), ticker(0)
+	: eWindow(1), state(0), command(command), app(0), ticker(0), asker(0)
 {
 	setText("Movora 0.51");
 	cresize(eSize(540, 440));
@@ -20,6 +21,7 @@ movora_Run::movora_Run(eString command)
 
 movora_Run::~movora_Run()
 {
+	delete asker;
 }
 
 int movora_Run::eventHandler(const eWidgetEvent &event)
@@ -37,6 +39,7 @@ int movora_Run::eventHandler(const eWidgetEvent &event)
 			CONNECT(app->appClosed, SigC::slot(*this, &movora_Run::fsckClosed));
 			if (progress)
 			{
+				asker = new BackgroundProgress(progress, [this](const eString &line) { progressAnswered(line); });
 				ticker = new eTimer();
 				CONNECT(ticker->timeout, SigC::slot(*this, &movora_Run::tick));
 				ticker->start(kProgressSeconds * 1000, false);
@@ -61,6 +64,9 @@ int movora_Run::eventHandler(const eWidgetEvent &event)
 		}
 		delete ticker;
 		ticker = 0;
+		// Waits for a walk still running; its answer has no window to go to.
+		delete asker;
+		asker = 0;
 		return 1;
 	default:
 		return eWindow::eventHandler(event);
@@ -105,8 +111,15 @@ void movora_Run::getData(eString chunk)
 
 void movora_Run::tick()
 {
-	eString line = progress();
-	if (!line.empty())
+	// A walk that takes longer than the period is let finish, not doubled.
+	if (asker && !asker->ask())
+		eDebug("[Movora] the job's progress is still being measured");
+}
+
+void movora_Run::progressAnswered(const eString &line)
+{
+	// An answer that comes after the job's end would follow its last line.
+	if (!outcome.finished && !line.empty())
 		getData(line);
 }
 

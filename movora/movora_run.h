@@ -16,8 +16,11 @@ struct JobOutcome
 	int status = -1;        // its wait status, when it ended
 };
 
-// Called while a job runs; a non-empty result is shown as output.
+// Called while a job runs, on a thread of its own (it may read files and
+// log, and touch no widget); a non-empty result is shown as output.
 typedef std::function<eString()> JobProgress;
+
+class BackgroundProgress;
 
 // The job console window: runs one command line as a child while its modal
 // loop runs, and shows the output page by page in one label.
@@ -28,9 +31,11 @@ class movora_Run : public eWindow
 	eConsoleAppContainer *app;
 	JobProgress progress;
 	eTimer *ticker;
+	BackgroundProgress *asker;
 	JobOutcome outcome;
 
 	void tick();
+	void progressAnswered(const eString &line);
 
 public:
 	// How often a job's progress is asked for.
@@ -45,7 +50,9 @@ public:
 
 	// Runs `command` in a console window: construct, show, exec, hide.
 	// `progress`, when given, is asked every kProgressSeconds while the
-	// command runs. Returns how the command ended.
+	// command runs, off the GUI thread, so a slow answer never holds up the
+	// remote; a question still running when the next is due is not asked
+	// twice. Returns how the command ended.
 	static JobOutcome runJob(const eString &command, const JobProgress &progress = JobProgress());
 };
 
