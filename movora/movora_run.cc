@@ -1,9 +1,11 @@
 #include "movora_run.h"
 
+#include <memory>
+
 #include <edebug.h>
 #include <i18n.h>
 
-#include "background_progress.h"
+#include "background_work.h"
 #include "modal.h"
 
 movora_Run::movora_Run(eString command)
@@ -39,7 +41,7 @@ int movora_Run::eventHandler(const eWidgetEvent &event)
 			CONNECT(app->appClosed, SigC::slot(*this, &movora_Run::fsckClosed));
 			if (progress)
 			{
-				asker = new BackgroundProgress(progress, [this](const eString &line) { progressAnswered(line); });
+				asker = new BackgroundWork();
 				ticker = new eTimer();
 				CONNECT(ticker->timeout, SigC::slot(*this, &movora_Run::tick));
 				ticker->start(kProgressSeconds * 1000, false);
@@ -64,7 +66,8 @@ int movora_Run::eventHandler(const eWidgetEvent &event)
 		}
 		delete ticker;
 		ticker = 0;
-		// Waits for a walk still running; its answer has no window to go to.
+		// Stops a walk still running and waits for it: it reads only its own
+		// copies, and its answer has no window to go to.
 		delete asker;
 		asker = 0;
 		return 1;
@@ -111,8 +114,19 @@ void movora_Run::getData(eString chunk)
 
 void movora_Run::tick()
 {
+	if (!asker)
+		return;
+	// The answer is the thread's own until the join that comes before Done.
+	auto line = std::make_shared<eString>();
+	const JobProgress question = progress;
 	// A walk that takes longer than the period is let finish, not doubled.
-	if (asker && !asker->ask())
+	if (!asker->start(
+	        [question, line](const std::atomic<bool> &stop) {
+		        eDebug("[Movora] progress walk begins");
+		        *line = question(stop);
+		        eDebug(stop ? "[Movora] progress walk stopped" : "[Movora] progress walk ends");
+	        },
+	        [this, line] { progressAnswered(*line); }))
 		eDebug("[Movora] the job's progress is still being measured");
 }
 

@@ -1,6 +1,7 @@
 #ifndef MOVORA_MOVORA_RUN_H
 #define MOVORA_MOVORA_RUN_H
 
+#include <atomic>
 #include <functional>
 
 #include <ebase.h>
@@ -17,10 +18,11 @@ struct JobOutcome
 };
 
 // Called while a job runs, on a thread of its own (it may read files and
-// log, and touch no widget); a non-empty result is shown as output.
-typedef std::function<eString()> JobProgress;
+// log, and touch no widget); a non-empty result is shown as output. It
+// should return soon once `stop` is set (the window is being left).
+typedef std::function<eString(const std::atomic<bool> &stop)> JobProgress;
 
-class BackgroundProgress;
+class BackgroundWork;
 
 // The job console window: runs one command line as a child while its modal
 // loop runs, and shows the output page by page in one label.
@@ -31,7 +33,7 @@ class movora_Run : public eWindow
 	eConsoleAppContainer *app;
 	JobProgress progress;
 	eTimer *ticker;
-	BackgroundProgress *asker;
+	BackgroundWork *asker;
 	JobOutcome outcome;
 
 	void tick();
