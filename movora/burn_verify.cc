@@ -57,13 +57,15 @@ std::vector<eString> burnVerifyLines(bool image, const eString &title, const eSt
 		const eString files = path + "/VIDEO_TS";
 		lines.push_back(mountLine(device) + " || { " + unreadable);
 		lines.push_back(line.sprintf("disc=%s/VIDEO_TS; [ -d $disc ] || disc=%s/video_ts", point.c_str(), point.c_str()));
-		// One pass each way, whatever the number of files: one cmp a file
-		// and one sed for all the names (each name, then it in the other
-		// letter case), never a tr or a subshell a file. cmp's status 2 on
-		// a file the disc has is a read error, not a difference; its message
-		// goes to the window.
+		// One pass each way, whatever the number of files: one silent cmp a
+		// file and one sed for all the names (each name, then it in the
+		// other letter case), never a tr or a subshell a file; only the file
+		// that differs is compared again for cmp's message. cmp's status 2
+		// on a file the disc has is a read error, not a difference; its
+		// message goes to the window.
 		lines.push_back(line.sprintf("{ difference=$(ls %s | sed 'p;y/%s/%s/' | { while IFS= read -r n && IFS= read -r l; do "
-		                             "f=%s/$n; g=$disc/$n; [ -e \"$g\" ] || g=$disc/$l; d=$(cmp \"$f\" \"$g\" 2>&1); "
+		                             "f=%s/$n; g=$disc/$n; [ -e \"$g\" ] || g=$disc/$l; "
+		                             "cmp -s \"$f\" \"$g\" >/dev/null 2>&1 && continue; d=$(cmp \"$f\" \"$g\" 2>&1); "
 		                             "case $? in 0) ;; 1) printf %%s \"$d\"; break ;; "
 		                             "*) if [ -e \"$g\" ]; then echo \"$d\" >&4; echo %s; else printf %%s \"$d\"; fi; break ;; "
 		                             "esac; done; }); } 4>&1",

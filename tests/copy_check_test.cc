@@ -143,12 +143,15 @@ TEST_F(CopyCheckTest, ShowsProgressWhileCpRunsAndNoNoticeForAWholeCopy)
 	EXPECT_EQ(readFile(kCopy + "/VIDEO_TS/VTS_01_1.VOB"), readFile(SOURCE_DIR "/fixtures/tiny_dvd/VIDEO_TS/VTS_01_1.VOB"));
 }
 
-// The progress walks the copy's folder every few seconds. A folder of many
-// files takes a while to walk; the remote's keys reach the window meanwhile.
+// The progress walks the copy's folder every few seconds, and the check
+// walks it again after the job. A folder of many files takes a while to
+// walk; the remote's keys are answered meanwhile. (A check walk that takes
+// longer than a moment shows its window: WorkWindowTest.)
 TEST_F(CopyCheckTest, TheRemoteAnswersWhileAFolderOfManyFilesIsWalked)
 {
 	// 80,000 empty files, made beside the title folder; the copy moves them
-	// into its folder at once, then waits before it copies for real.
+	// into its folder at once, then waits before it copies for real. They
+	// stay there: empty, they change no sum.
 	for (int d = 0; d < 80; ++d)
 	{
 		const std::string dir = "/hdd/many/" + std::to_string(d);
@@ -163,7 +166,6 @@ TEST_F(CopyCheckTest, TheRemoteAnswersWhileAFolderOfManyFilesIsWalked)
 	wrap("cp", "for last; do :; done\n"
 	           "mv /hdd/many \"$last/many\"\n"
 	           "sleep 13\n"
-	           "rm -rf \"$last/many\"\n"
 	           "PATH=${PATH#/tmp/wrapbin:}\nexec cp \"$@\"\n");
 	std::vector<std::string> keys = {"GREEN", "wait \"Copied \" 15"};
 	// Presses every 20 ms for more than one period of the progress.
@@ -172,7 +174,8 @@ TEST_F(CopyCheckTest, TheRemoteAnswersWhileAFolderOfManyFilesIsWalked)
 		keys.push_back("UP");
 		keys.push_back("sleep 0.02");
 	}
-	for (const char *line : {"wait \"Application finished!\" 40", "EXIT", "wait \"Movie List of\"", "EXIT"})
+	keys.push_back("wait \"Application finished!\" 40");
+	for (const char *line : {"EXIT", "wait \"Movie List of\" 60", "EXIT"})
 		keys.push_back(line);
 	RunResult run = runMovora(keys);
 	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
@@ -193,6 +196,10 @@ TEST_F(CopyCheckTest, TheRemoteAnswersWhileAFolderOfManyFilesIsWalked)
 	}
 	EXPECT_GE(walks, 2);
 	EXPECT_GT(keysDuringWalks, 0);
+	// The check walked the copy, its many files included, off the GUI thread.
+	const int check = journalIndex("[Movora] copy check walk begins");
+	EXPECT_GE(check, 0);
+	EXPECT_GT(journalIndex("[Movora] copy check walk ends", check), check);
 	EXPECT_EQ(journalIndex("is unfinished"), -1);
 	EXPECT_TRUE(exists(kCopy + "/VIDEO_TS/VTS_01_1.VOB"));
 }
