@@ -134,6 +134,11 @@ const char *keyHelpLine()
 	return " Arrows move  Enter OK  Esc/Bksp EXIT  F1-F4 or r g y b colours  0-9  q quit (menu)";
 }
 
+const char *viewHelpLine()
+{
+	return " Arrows  Enter OK  Esc EXIT  r g y b colours  0-9  PgUp/PgDn more  q quit";
+}
+
 KeyContext currentKeyContext()
 {
 	KeyContext context;

@@ -48,5 +48,8 @@ KeyContext currentKeyContext();
 
 // The help line the front-end shows below the screen (at most 90 columns).
 const char *keyHelpLine();
+// The same, short enough for an 80-column terminal, with the keys that
+// move a view of a screen the terminal cannot show whole.
+const char *viewHelpLine();
 
 #endif

@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 
 #include "devices.h"
@@ -205,7 +206,8 @@ struct TerminalFrontend::Impl : public SigC::Object
 		}
 		drawCutMarks(top, left);
 		attrset(A_REVERSE);
-		std::string help = keyHelpLine();
+		const bool cut = view.cutTop() || view.cutBottom() || view.cutLeft() || view.cutRight();
+		std::string help = cut ? viewHelpLine() : keyHelpLine();
 		help.resize(view.cols(), ' ');
 		mvaddstr(top + view.rows(), left, help.c_str());
 		attrset(A_NORMAL);
@@ -260,6 +262,14 @@ struct TerminalFrontend::Impl : public SigC::Object
 			}
 			if ((ch = getch()) == ERR)
 				break;
+			// The terminal's own keys: they move the view of a screen
+			// larger than the terminal, and never reach the box.
+			if (ch == KEY_NPAGE || ch == KEY_PPAGE)
+			{
+				view.pan((ch == KEY_NPAGE ? 1 : -1) * std::max(1, view.rows() - 1));
+				draw(last);
+				continue;
+			}
 			dispatchKeyAction(mapTerminalKey(termKeyOf(ch), currentKeyContext()), owner.onSnapshot, [this] {
 				clearok(curscr, TRUE);
 				draw(last);

@@ -55,12 +55,30 @@ void Viewport::follow(const Screen &screen, int cols, int rows, const eRect &foc
 		fc0 = wc0, fc1 = wc1, fr0 = wr0, fr1 = wr1;
 	// Other windows: the view starts afresh, at their top.
 	if (c0 != content_[0] || c1 != content_[1] || r0 != content_[2] || r1 != content_[3])
-		left_ = top_ = -1;
+		left_ = top_ = -1, held_ = false;
+	if (fc0 != focus_[0] || fc1 != focus_[1] || fr0 != focus_[2] || fr1 != focus_[3])
+		held_ = false;
 	content_[0] = c0, content_[1] = c1, content_[2] = r0, content_[3] = r1;
+	focus_[0] = fc0, focus_[1] = fc1, focus_[2] = fr0, focus_[3] = fr1;
 	left_ = place(left_, Screen::cols, cols_, c0, c1, fc0, fc1);
-	top_ = place(top_, Screen::rows, rows_, r0, r1, fr0, fr1);
+	if (held_)
+		top_ = std::max(0, std::min(top_, Screen::rows - rows_));
+	else
+		top_ = place(top_, Screen::rows, rows_, r0, r1, fr0, fr1);
 	cutLeft_ = c1 > c0 && c0 < left_;
 	cutRight_ = c1 > c0 && c1 > left_ + cols_;
 	cutTop_ = r1 > r0 && r0 < top_;
 	cutBottom_ = r1 > r0 && r1 > top_ + rows_;
+}
+
+void Viewport::pan(int rows)
+{
+	if (top_ < 0 || rows_ >= Screen::rows)
+		return;
+	// Within the drawn windows, as far as they go beyond the view.
+	const int first = std::min(content_[2], top_), last = std::max(content_[3] - rows_, top_);
+	top_ = std::max(first, std::min(top_ + rows, last));
+	held_ = true;
+	cutTop_ = content_[3] > content_[2] && content_[2] < top_;
+	cutBottom_ = content_[3] > content_[2] && content_[3] > top_ + rows_;
 }

@@ -19,6 +19,12 @@ public:
 	// least as large as the screen shows all of it.
 	void follow(const Screen &screen, int cols, int rows, const eRect &focus = eRect());
 
+	// Moves the view `rows` rows down (up when negative) within the screen,
+	// for what the focus never reaches (a window's buttons below a list
+	// that holds the focus). The view stays there until the focus moves or
+	// another window is drawn; then it follows the focus again.
+	void pan(int rows);
+
 	int left() const { return left_; }
 	int top() const { return top_; }
 	int cols() const { return cols_; }
@@ -38,6 +44,8 @@ public:
 private:
 	int left_ = -1, top_ = -1, cols_ = 0, rows_ = 0;
 	int content_[4] = {-1, -1, -1, -1};  // the drawn cells' columns and rows
+	int focus_[4] = {-1, -1, -1, -1};    // the focus's columns and rows
+	bool held_ = false;                  // panned by hand, focus unmoved
 	bool cutLeft_ = false, cutRight_ = false, cutTop_ = false, cutBottom_ = false;
 };
 

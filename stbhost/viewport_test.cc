@@ -97,3 +97,35 @@ TEST(Viewport, FollowsTheFocusedWidget)
 	EXPECT_GE(view.top() + 23, 20);
 	EXPECT_FALSE(view.cutTop() || view.cutBottom() || view.cutLeft() || view.cutRight());
 }
+
+// A list holds the focus and the window's buttons lie below the view:
+// panning shows them and holds until the focus moves, which the view
+// then follows again.
+TEST(Viewport, PansByHandUntilTheFocusMoves)
+{
+	Screen screen;
+	for (int r = 2; r < 34; ++r)
+		for (int c = 0; c < Screen::cols; ++c)
+			screen.at(c, r).bg = Colour::Window;
+	auto highlight = [&](int row, Colour colour) {
+		for (int c = 5; c < 60; ++c)
+			screen.at(c, row).bg = colour;
+	};
+	highlight(4, Colour::Highlight);
+	Viewport view;
+	view.follow(screen, 80, 23);
+	EXPECT_EQ(view.top(), 2);
+	view.pan(22);
+	EXPECT_EQ(view.top(), 34 - 23) << "no further than the windows' foot";
+	EXPECT_TRUE(view.cutTop());
+	EXPECT_FALSE(view.cutBottom());
+	view.follow(screen, 80, 23);
+	EXPECT_EQ(view.top(), 11) << "a redraw with the focus unmoved keeps the view";
+	view.pan(-100);
+	EXPECT_EQ(view.top(), 2) << "no further than the windows' top";
+	view.pan(5);
+	highlight(4, Colour::Window);
+	highlight(5, Colour::Highlight);
+	view.follow(screen, 80, 23);
+	EXPECT_EQ(view.top(), 5) << "the focus moved: the view follows it again";
+}

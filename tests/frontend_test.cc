@@ -91,6 +91,7 @@ TEST(TerminalKeyMap, MapsTheKeyboardToTheRemoteControl)
 		}
 	}
 	EXPECT_LE(std::string(keyHelpLine()).size(), 90u);
+	EXPECT_LE(std::string(viewHelpLine()).size(), 80u) << "the default terminal's width";
 }
 
 TEST(TerminalKeyMap, ReadsTheRawKeysTheTerminalSendsWhileThePlayerRuns)

@@ -177,6 +177,15 @@ TEST_F(TerminalSessionTest, DefaultTerminalShowsAViewThatFollowsTheList)
 	const std::string atEnd = seen.substr(mark);
 	EXPECT_NE(atEnd.find("Movie List of"), std::string::npos) << atEnd;
 	EXPECT_NE(atEnd.find("\u25bc"), std::string::npos) << atEnd;
+	EXPECT_NE(atEnd.find("PgUp/PgDn"), std::string::npos) << "the help line names the keys that move the view";
+
+	// The colour buttons lie below the list, where the focus never goes:
+	// PageDown shows them, PageUp goes back.
+	press("\033[6~");  // PageDown, as xterm sends it
+	ASSERT_TRUE(waitFor("Delete")) << seen.substr(mark);
+	ASSERT_TRUE(waitFor("\u25b2")) << seen.substr(mark);
+	press("\033[5~");  // PageUp
+	ASSERT_TRUE(waitFor("Movie List of")) << seen.substr(mark);
 
 	// The settings (blue) are taller than the view too: the view follows
 	// the focus down to the buttons, which only then come into sight.
