@@ -35,8 +35,8 @@
 class SoundDeviceFile
 {
 public:
-	static const int rate = 48000, channels = 2;
-	static const uint32_t capacity = 1u << 17;  // frames, about 2.7 s
+	static constexpr int rate = 48000, channels = 2;
+	static constexpr uint32_t capacity = 1u << 17;  // frames, about 2.7 s
 	static const char *defaultPath() { return "/dev/dsp0"; }
 
 	SoundDeviceFile() = default;
