@@ -12,6 +12,9 @@ namespace
 // read; no cmp message and no path holds it.
 const char *const kReadError = "@read-error@";
 
+const char *const kUpper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+const char *const kLower = "abcdefghijklmnopqrstuvwxyz";
+
 eString titleName(const eString &title)
 {
 	size_t slash = title.rfind('/');
@@ -31,7 +34,7 @@ std::vector<eString> burnVerifyLines(bool image, const eString &title, const eSt
 	                              "echo Reading the disc back to verify it..."};
 	lines.push_back(line.sprintf("for tool in cmp %s; do command -v $tool >/dev/null 2>&1 || "
 	                             "{ echo The disc was not verified, because $tool is missing.; exit 0; }; done",
-	                             image ? "dd" : "tr"));
+	                             image ? "dd" : "sed"));
 	if (image)
 	{
 		// dd counts 2048-byte blocks: an older BusyBox's head refuses a
@@ -54,16 +57,23 @@ std::vector<eString> burnVerifyLines(bool image, const eString &title, const eSt
 		const eString files = path + "/VIDEO_TS";
 		lines.push_back(mountLine(device) + " || { " + unreadable);
 		lines.push_back(line.sprintf("disc=%s/VIDEO_TS; [ -d $disc ] || disc=%s/video_ts", point.c_str(), point.c_str()));
-		lines.push_back("difference=");
-		// cmp's status 2 on a file the disc has is a read error, not a
-		// difference.
-		lines.push_back(line.sprintf("for f in %s/*; do g=$disc/${f##*/}; [ -e \"$g\" ] || g=$disc/$(echo \"${f##*/}\" | tr A-Z a-z); "
-		                             "difference=$(cmp \"$f\" \"$g\" 2>&1); case $? in 0) ;; 1) break ;; "
-		                             "*) [ -e \"$g\" ] && { echo \"$difference\"; difference=%s; }; break ;; esac; done",
-		                             files.c_str(), kReadError));
-		lines.push_back(line.sprintf("[ -n \"$difference\" ] || for g in \"$disc\"/*; do n=$(echo \"${g##*/}\" | tr a-z A-Z); "
-		                             "[ -e %s/\"$n\" ] || { difference=\"only on the disc: ${g##*/}\"; break; }; done",
-		                             files.c_str()));
+		// One pass each way, whatever the number of files: one silent cmp a
+		// file and one sed for all the names (each name, then it in the
+		// other letter case), never a tr or a subshell a file; only the file
+		// that differs is compared again for cmp's message. cmp's status 2
+		// on a file the disc has is a read error, not a difference; its
+		// message goes to the window.
+		lines.push_back(line.sprintf("{ difference=$(ls %s | sed 'p;y/%s/%s/' | { while IFS= read -r n && IFS= read -r l; do "
+		                             "f=%s/$n; g=$disc/$n; [ -e \"$g\" ] || g=$disc/$l; "
+		                             "cmp -s \"$f\" \"$g\" >/dev/null 2>&1 && continue; d=$(cmp \"$f\" \"$g\" 2>&1); "
+		                             "case $? in 0) ;; 1) printf %%s \"$d\"; break ;; "
+		                             "*) if [ -e \"$g\" ]; then echo \"$d\" >&4; echo %s; else printf %%s \"$d\"; fi; break ;; "
+		                             "esac; done; }); } 4>&1",
+		                             files.c_str(), kUpper, kLower, files.c_str(), kReadError));
+		lines.push_back(line.sprintf("[ -n \"$difference\" ] || difference=$(ls \"$disc\" | sed 'p;y/%s/%s/' | "
+		                             "{ while IFS= read -r g && IFS= read -r n; do [ -e %s/\"$g\" ] || [ -e %s/\"$n\" ] || "
+		                             "{ echo \"only on the disc: $g\"; break; }; done; })",
+		                             kLower, kUpper, files.c_str(), files.c_str()));
 		// The read-back's mount goes with it, so the disc can be ejected
 		// while the window still shows the result.
 		lines.push_back(line.sprintf("umount %s", point.c_str()));

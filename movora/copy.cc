@@ -19,17 +19,19 @@
 #include "settings.h"
 #include "space_replace.h"
 #include "tree_bytes.h"
+#include "work_window.h"
 
 namespace
 {
 const char *const kCopyScript = "/var/tmp/.copy_dvd.sh";
 
-// "Copied X of Y bytes (Z%)": the copy's files against the disc's size. A
-// copy holds a few dozen files, so the walk stays light.
+// "Copied X of Y bytes (Z%)": the copy's files against the disc's size.
+// Asked off the GUI thread (a disc may hold thousands of files), so it
+// reads only its own copies of the folder and the size.
 JobProgress copyProgress(const eString &folder, uint64_t discBytes)
 {
-	return [folder, discBytes]() {
-		uint64_t copied = treeBytes(folder);
+	return [folder, discBytes](const std::atomic<bool> &stop) {
+		uint64_t copied = treeBytes(folder, TreeTop::All, &stop);
 		eString line;
 		// A disc without an ISO 9660 volume has no size to compare with.
 		if (discBytes == 0)
@@ -100,16 +102,35 @@ void movora_View::copy()
 	check.finished = job.finished;
 	check.status = job.status;
 	check.discMeasured = discMounted();
-	// What the copy line copies: its `*` passes over the dot-files at the
-	// disc's top (a .DS_Store, say), so they are not counted either.
-	check.discBytes = check.discMeasured ? treeBytes(kMountPoint, TreeTop::SkipHidden) : disc.bytes;
+	check.discBytes = disc.bytes;
+	// Both walks cost a stat call a file, and a disc may hold thousands, so
+	// they run off the GUI thread. The layout only renames and changes
+	// modes, so the copy's sum is the same before it as after.
+	{
+		const bool measureDisc = check.discMeasured, measureCopy = job.started;
+		uint64_t discBytes = 0, copiedBytes = 0;
+		WorkWindow::run(_("Copy DVD"), _("Checking the copy, please wait..."),
+		                [&](const std::atomic<bool> &) {
+			                eDebug("[Movora] copy check walk begins");
+			                // What the copy line copies: its `*` passes over the
+			                // dot-files at the disc's top (a .DS_Store, say), so
+			                // they are not counted either.
+			                if (measureDisc)
+				                discBytes = treeBytes(kMountPoint, TreeTop::SkipHidden);
+			                if (measureCopy)
+				                copiedBytes = treeBytes(folder);
+			                eDebug("[Movora] copy check walk ends");
+		                });
+		if (measureDisc)
+			check.discBytes = discBytes;
+		check.copiedBytes = copiedBytes;
+	}
 	releaseMountPoint();
 
 	eString unfinished;
 	if (job.started)
 	{
 		makeDvdLayout(folder);
-		check.copiedBytes = treeBytes(folder);
 		check.freeBytes = freeBytes(moviepath, &check.freeKnown);
 		unfinished = unfinishedCopyText(folder, check);
 	}

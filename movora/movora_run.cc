@@ -1,12 +1,15 @@
 #include "movora_run.h"
 
+#include <memory>
+
 #include <edebug.h>
 #include <i18n.h>
 
+#include "background_work.h"
 #include "modal.h"
 
 movora_Run::movora_Run(eString command)
-	: eWindow(1), state(0), command(command), app(0), ticker(0)
+	: eWindow(1), state(0), command(command), app(0), ticker(0), asker(0)
 {
 	setText("Movora 0.51");
 	cresize(eSize(540, 440));
@@ -20,6 +23,7 @@ movora_Run::movora_Run(eString command)
 
 movora_Run::~movora_Run()
 {
+	delete asker;
 }
 
 int movora_Run::eventHandler(const eWidgetEvent &event)
@@ -37,6 +41,7 @@ int movora_Run::eventHandler(const eWidgetEvent &event)
 			CONNECT(app->appClosed, SigC::slot(*this, &movora_Run::fsckClosed));
 			if (progress)
 			{
+				asker = new BackgroundWork();
 				ticker = new eTimer();
 				CONNECT(ticker->timeout, SigC::slot(*this, &movora_Run::tick));
 				ticker->start(kProgressSeconds * 1000, false);
@@ -61,6 +66,10 @@ int movora_Run::eventHandler(const eWidgetEvent &event)
 		}
 		delete ticker;
 		ticker = 0;
+		// Stops a walk still running and waits for it: it reads only its own
+		// copies, and its answer has no window to go to.
+		delete asker;
+		asker = 0;
 		return 1;
 	default:
 		return eWindow::eventHandler(event);
@@ -105,8 +114,26 @@ void movora_Run::getData(eString chunk)
 
 void movora_Run::tick()
 {
-	eString line = progress();
-	if (!line.empty())
+	if (!asker)
+		return;
+	// The answer is the thread's own until the join that comes before Done.
+	auto line = std::make_shared<eString>();
+	const JobProgress question = progress;
+	// A walk that takes longer than the period is let finish, not doubled.
+	if (!asker->start(
+	        [question, line](const std::atomic<bool> &stop) {
+		        eDebug("[Movora] progress walk begins");
+		        *line = question(stop);
+		        eDebug(stop ? "[Movora] progress walk stopped" : "[Movora] progress walk ends");
+	        },
+	        [this, line] { progressAnswered(*line); }))
+		eDebug("[Movora] the job's progress is still being measured");
+}
+
+void movora_Run::progressAnswered(const eString &line)
+{
+	// An answer that comes after the job's end would follow its last line.
+	if (!outcome.finished && !line.empty())
 		getData(line);
 }
 

@@ -1,6 +1,7 @@
 #ifndef MOVORA_MOVORA_RUN_H
 #define MOVORA_MOVORA_RUN_H
 
+#include <atomic>
 #include <functional>
 
 #include <ebase.h>
@@ -16,8 +17,12 @@ struct JobOutcome
 	int status = -1;        // its wait status, when it ended
 };
 
-// Called while a job runs; a non-empty result is shown as output.
-typedef std::function<eString()> JobProgress;
+// Called while a job runs, on a thread of its own (it may read files and
+// log, and touch no widget); a non-empty result is shown as output. It
+// should return soon once `stop` is set (the window is being left).
+typedef std::function<eString(const std::atomic<bool> &stop)> JobProgress;
+
+class BackgroundWork;
 
 // The job console window: runs one command line as a child while its modal
 // loop runs, and shows the output page by page in one label.
@@ -28,9 +33,11 @@ class movora_Run : public eWindow
 	eConsoleAppContainer *app;
 	JobProgress progress;
 	eTimer *ticker;
+	BackgroundWork *asker;
 	JobOutcome outcome;
 
 	void tick();
+	void progressAnswered(const eString &line);
 
 public:
 	// How often a job's progress is asked for.
@@ -45,7 +52,9 @@ public:
 
 	// Runs `command` in a console window: construct, show, exec, hide.
 	// `progress`, when given, is asked every kProgressSeconds while the
-	// command runs. Returns how the command ended.
+	// command runs, off the GUI thread, so a slow answer never holds up the
+	// remote; a question still running when the next is due is not asked
+	// twice. Returns how the command ended.
 	static JobOutcome runJob(const eString &command, const JobProgress &progress = JobProgress());
 };
 

@@ -1,9 +1,13 @@
 // The job console window: the page rule, the end line, a command that
-// cannot start, and leaving the window while the job runs.
+// cannot start, leaving the window while the job runs, and its progress.
 
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <memory>
+#include <thread>
 
 #include <econsole.h>
 
@@ -167,6 +171,57 @@ TEST_F(RunWindowTest, LeavingTheWindowEndsTheWholeJob)
 	EXPECT_GE(journalIndex("child killed " + std::to_string(pid)), 0);
 	EXPECT_EQ(journalIndex("child end "), -1);
 	EXPECT_TRUE(groupEnded(pid));
+}
+
+// The progress is asked on a thread of its own. Leaving the window while
+// it runs stops it and waits for it, so it never outlives the window, and
+// its late answer goes nowhere; the remote's keys are answered meanwhile.
+TEST_F(RunWindowTest, LeavingTheWindowWhileItsProgressIsAskedStopsAndAwaitsTheQuestion)
+{
+	// What the question shares with the test outlives the window.
+	struct Seen
+	{
+		std::atomic<int> asked{0};
+		std::atomic<bool> stopped{false};
+		std::atomic<bool> returned{false};
+	};
+	auto seen = std::make_shared<Seen>();
+	const JobProgress question = [seen](const std::atomic<bool> &stop) {
+		++seen->asked;
+		// Far longer than the test: only the window's end ends it.
+		for (int i = 0; i < 60000 && !stop; ++i)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		seen->stopped = stop.load();
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		seen->returned = true;
+		return eString("late answer\n");
+	};
+	bool returnedWhenLeft = false;
+	const auto keysFrom = [](int n) {
+		std::vector<std::string> keys = {"wait \"started\" 10", "sleep " + std::to_string(movora_Run::kProgressSeconds + 1)};
+		for (int i = 0; i < n; ++i)
+			keys.push_back("UP");
+		keys.push_back("EXIT");
+		return keys;
+	};
+	RunResult run = runScript(keysFrom(5), [&] {
+		JobOutcome job = movora_Run::runJob("echo started; sleep 30", question);
+		returnedWhenLeft = seen->returned;
+		EXPECT_TRUE(job.started);
+		EXPECT_FALSE(job.finished);
+		return 0;
+	});
+	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+	EXPECT_EQ(seen->asked, 1);
+	EXPECT_TRUE(seen->stopped);
+	EXPECT_TRUE(returnedWhenLeft);
+	EXPECT_EQ(run.screenWith("late answer"), "");
+	// Keys reached the window while the question ran.
+	const int begins = journalIndex("[Movora] progress walk begins");
+	ASSERT_GE(begins, 0);
+	const int up = journalIndex("key UP", begins);
+	EXPECT_GT(up, begins);
+	EXPECT_GT(journalIndex("[Movora] progress walk stopped", up), up);
 }
 
 } // namespace

@@ -10,7 +10,7 @@ namespace
 {
 typedef std::set<std::pair<dev_t, ino_t>> Seen;
 
-uint64_t walk(const eString &path, TreeTop top, Seen &seen)
+uint64_t walk(const eString &path, TreeTop top, Seen &seen, const std::atomic<bool> *stop)
 {
 	struct stat st;
 	if (lstat(path.c_str(), &st) != 0)
@@ -28,10 +28,12 @@ uint64_t walk(const eString &path, TreeTop top, Seen &seen)
 	{
 		while (dirent *entry = readdir(dir))
 		{
+			if (stop && *stop)
+				break;
 			eString name = entry->d_name;
 			if (name == "." || name == ".." || (top == TreeTop::SkipHidden && name[0] == '.'))
 				continue;
-			total += walk(path + "/" + name, TreeTop::All, seen);
+			total += walk(path + "/" + name, TreeTop::All, seen, stop);
 		}
 		closedir(dir);
 	}
@@ -39,8 +41,8 @@ uint64_t walk(const eString &path, TreeTop top, Seen &seen)
 }
 }
 
-uint64_t treeBytes(const eString &path, TreeTop top)
+uint64_t treeBytes(const eString &path, TreeTop top, const std::atomic<bool> *stop)
 {
 	Seen seen;
-	return walk(path, top, seen);
+	return walk(path, top, seen, stop);
 }

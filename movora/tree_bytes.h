@@ -1,6 +1,7 @@
 #ifndef MOVORA_TREE_BYTES_H
 #define MOVORA_TREE_BYTES_H
 
+#include <atomic>
 #include <cstdint>
 
 #include <estring.h>
@@ -11,8 +12,9 @@ enum class TreeTop { All, SkipHidden };
 
 // The sum of the sizes of the regular files at and below `path`, without
 // following symbolic links and counting each file (a hard link) and folder
-// once; 0 when nothing can be read there. A disc holds
-// a few dozen files, so a walk costs a few dozen stat calls.
-uint64_t treeBytes(const eString &path, TreeTop top = TreeTop::All);
+// once; 0 when nothing can be read there. A walk costs a stat call a
+// file, and a disc may hold thousands: run it off the GUI thread. Once
+// `stop` is set the walk returns soon with what it has summed so far.
+uint64_t treeBytes(const eString &path, TreeTop top = TreeTop::All, const std::atomic<bool> *stop = nullptr);
 
 #endif

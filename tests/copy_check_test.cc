@@ -1,6 +1,7 @@
 // What the copy checks around its job: room before, progress during, and
 // an unfinished copy after.
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -140,6 +141,67 @@ TEST_F(CopyCheckTest, ShowsProgressWhileCpRunsAndNoNoticeForAWholeCopy)
 	EXPECT_EQ(during.find("Application finished!"), std::string::npos) << during;
 	EXPECT_EQ(journalIndex("is unfinished"), -1);
 	EXPECT_EQ(readFile(kCopy + "/VIDEO_TS/VTS_01_1.VOB"), readFile(SOURCE_DIR "/fixtures/tiny_dvd/VIDEO_TS/VTS_01_1.VOB"));
+}
+
+// The progress walks the copy's folder every few seconds, and the check
+// walks it again after the job. A folder of many files takes a while to
+// walk; the remote's keys are answered meanwhile. (A check walk that takes
+// longer than a moment shows its window: WorkWindowTest.)
+TEST_F(CopyCheckTest, TheRemoteAnswersWhileAFolderOfManyFilesIsWalked)
+{
+	// 80,000 empty files, made beside the title folder; the copy moves them
+	// into its folder at once, then waits before it copies for real. They
+	// stay there: empty, they change no sum.
+	for (int d = 0; d < 80; ++d)
+	{
+		const std::string dir = "/hdd/many/" + std::to_string(d);
+		makeDirs(dir);
+		for (int f = 0; f < 1000; ++f)
+		{
+			int fd = open((dir + "/" + std::to_string(f)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+			ASSERT_GE(fd, 0);
+			close(fd);
+		}
+	}
+	wrap("cp", "for last; do :; done\n"
+	           "mv /hdd/many \"$last/many\"\n"
+	           "sleep 13\n"
+	           "PATH=${PATH#/tmp/wrapbin:}\nexec cp \"$@\"\n");
+	std::vector<std::string> keys = {"GREEN", "wait \"Copied \" 15"};
+	// Presses every 20 ms for more than one period of the progress.
+	for (int i = 0; i < 350; ++i)
+	{
+		keys.push_back("UP");
+		keys.push_back("sleep 0.02");
+	}
+	keys.push_back("wait \"Application finished!\" 40");
+	for (const char *line : {"EXIT", "wait \"Movie List of\" 60", "EXIT"})
+		keys.push_back(line);
+	RunResult run = runMovora(keys);
+	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+
+	// Some walk had keys delivered while it ran; with the walk on the GUI
+	// thread, no key could come between its start and its end.
+	const std::vector<std::string> lines = journal();
+	int walks = 0, keysDuringWalks = 0;
+	bool walking = false;
+	for (const std::string &line : lines)
+	{
+		if (line.find("[Movora] progress walk begins") != std::string::npos)
+			walking = true, ++walks;
+		else if (line.find("[Movora] progress walk ends") != std::string::npos)
+			walking = false;
+		else if (walking && line == "key UP")
+			++keysDuringWalks;
+	}
+	EXPECT_GE(walks, 2);
+	EXPECT_GT(keysDuringWalks, 0);
+	// The check walked the copy, its many files included, off the GUI thread.
+	const int check = journalIndex("[Movora] copy check walk begins");
+	EXPECT_GE(check, 0);
+	EXPECT_GT(journalIndex("[Movora] copy check walk ends", check), check);
+	EXPECT_EQ(journalIndex("is unfinished"), -1);
+	EXPECT_TRUE(exists(kCopy + "/VIDEO_TS/VTS_01_1.VOB"));
 }
 
 TEST_F(CopyCheckTest, LeavingASlowCopyTellsHowMuchOfTheDiscTheFolderHolds)
