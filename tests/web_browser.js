@@ -139,10 +139,15 @@ async function playTheFilm(page) {
   await page.click('button[data-key="OK"]');
   await page.waitForFunction(() => document.querySelector('.tv').classList.contains('film'), { timeout: 10000 });
   const startTime = await page.$eval('#film', (video) => video.currentTime);
-  await new Promise((resolve) => setTimeout(resolve, 2200));
+  await new Promise((resolve) => setTimeout(resolve, 2800));
   const seen = await page.evaluate(() => {
     const frames = window.filmFrames;
-    const inTwoSeconds = frames.filter((t) => t - frames[0] <= 2000).length;
+    // The busiest two seconds: at its start the film holds its first
+    // picture while the sound gets ahead, which the count leaves aside.
+    let inTwoSeconds = 0;
+    frames.forEach((start) => {
+      inTwoSeconds = Math.max(inTwoSeconds, frames.filter((t) => t >= start && t - start <= 2000).length);
+    });
     const video = document.getElementById('film');
     const sound = window.filmSound;
     let loudest = -200;
@@ -172,18 +177,12 @@ async function playTheFilm(page) {
   check(seen.time - startTime > 1.0, `the film's time went from ${startTime} only to ${seen.time} in two seconds`);
   check(seen.decoded > 0, 'the film carries no sound track');
   check(!seen.muted, 'the film is muted although the viewer turned the sound on');
-  // The player writes its sound into the box's sound device; until it
-  // does, the stream carries silence, and the tone is checked only when
-  // MOVORA_FILM_SOUND=1 says it must be there.
-  let sound = `sound ${seen.loudest.toFixed(0)} dB at ${seen.frequency.toFixed(0)} Hz`;
-  const heard = seen.loudest > -70;
-  if (heard || process.env.MOVORA_FILM_SOUND === '1') {
-    check(!seen.soundError, 'no Web Audio analyser: ' + seen.soundError);
-    check(heard, `the film is silent in the page (${sound})`);
-    check(Math.abs(seen.frequency - 440) < 15, `the film's sound is not the 440 Hz tone: ${sound}`);
-  } else {
-    sound += ' (silent: the player does not write the sound device yet)';
-  }
+  // The player writes the film's 440 Hz tone into the box's sound device,
+  // the host's encoder reads it into the stream.
+  const sound = `sound ${seen.loudest.toFixed(0)} dB at ${seen.frequency.toFixed(0)} Hz`;
+  check(!seen.soundError, 'no Web Audio analyser: ' + seen.soundError);
+  check(seen.loudest > -70, `the film is silent in the page (${sound})`);
+  check(Math.abs(seen.frequency - 440) < 15, `the film's sound is not the 440 Hz tone: ${sound}`);
 
   // EXIT ends the film; its stream ends and the GUI's picture returns.
   await page.click('button[data-key="EXIT"]');
