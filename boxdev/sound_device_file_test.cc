@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -51,22 +52,30 @@ TEST_F(SoundDevice, TheReaderGetsEverySampleInOrderAcrossTheRingsEnd)
 	// Blocks of 1000 frames, read in pieces of 700, until well past the end
 	// of the ring, with the reader playing so that the writer waits for it.
 	const size_t blocks = SoundDeviceFile::capacity / 1000 * 3;
+	reader.setHeard(0);
+	std::atomic<bool> written{false};
 	std::thread play([&] {
 		for (size_t b = 0; b < blocks; ++b)
 		{
 			std::vector<int16_t> s = ramp(1000, (int)(b * 1000 % 30000));
-			writer.write(s.data(), 1000, b / 48.0, 1000);
+			writer.write(s.data(), 1000, b / 48.0, 5000);
 		}
+		written = true;
 	});
+	// Each sample is checked against the frame it was read from, and the
+	// loop ends once the writer is done and everything is read, so that a
+	// reader starved by a busy machine (the writer then stops waiting for
+	// it) shows as skipped frames, never as a hang.
 	std::vector<int16_t> got(700 * 2);
 	size_t taken = 0, wrong = 0;
-	while (taken < blocks * 1000)
+	while (!written || reader.readPosition() != writer.writePosition())
 	{
 		reader.setHeard(0);
 		size_t n = reader.read(got.data(), 700, 100);
+		const size_t first = reader.readPosition() - n;
 		for (size_t i = 0; i < n; ++i)
 		{
-			const size_t f = taken + i;
+			const size_t f = first + i;
 			const int16_t want = (int16_t)(f / 1000 * 1000 % 30000 + f % 1000);
 			wrong += got[2 * i] != want || got[2 * i + 1] != want;
 		}
@@ -75,6 +84,7 @@ TEST_F(SoundDevice, TheReaderGetsEverySampleInOrderAcrossTheRingsEnd)
 	play.join();
 	EXPECT_EQ(wrong, 0u);
 	EXPECT_EQ(reader.readPosition(), blocks * 1000);
+	EXPECT_EQ(taken, blocks * 1000) << "frames were skipped";
 }
 
 TEST_F(SoundDevice, FlushPauseAndOverrunSkipWhatMustNotBeHeard)
