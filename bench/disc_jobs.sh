@@ -12,11 +12,14 @@
 #   copy:         bare `fuseiso` + `cp -a`                     vs  Copy DVD
 #   burn folder:  bare `growisofs -Z drive -dvd-video -udf`    vs  Burn DVD
 #   burn image:   bare `growisofs -Z drive=image`              vs  Burn DVD
-# The host's figures are the session's wall time less an idle session's
-# (start the plug-in, leave it), so start-up is not counted. A burn in the
-# host includes its read-back; that read-back is also timed on its own
-# (bare: `head | cmp` for the image, fuseiso and `cmp` per file for the
-# folder), so the burn itself is the host figure less it.
+# The host's figures are taken between the key script's steps as the host
+# reports them (`--keys` prints each step as it is done), so neither its
+# start-up nor leaving counts: a copy from GREEN until its list is back
+# (the copy's checks and layout included); a burn from YELLOW until its
+# read-back's verdict, against the bare burn plus a bare read-back
+# (`head | cmp` for the image, fuseiso and `cmp` per file for the folder).
+# The read-back cannot be timed apart inside the host: its first line
+# shares a page with the verdict, which may replace it before a step sees it.
 # Needs root (mount namespaces), genisoimage, growisofs and fuseiso.
 set -e
 BUILD=$(cd "${1:?usage: disc_jobs.sh BUILD [MB] [RUNS]}" && pwd)
@@ -51,12 +54,23 @@ mkdir -p "$work/mnt"
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", b - a }'; }
 
+# Runs a session of the plug-in with the steps given and prints, for
+# each line FROM|TO in $spans (the start of steps as the key script has them),
+# the seconds between the host's reports of those two steps.
 session() {
 	printf '%s\n' 'wait "Plugins"' OK 'wait "Movie List of"' "$@" 'wait "Movie List of"' EXIT 'wait "Plugins"' EXIT \
 		>"$work/keys"
-	start=$(now)
-	"$BUILD/stbhost" --box "$box" --keys "$work/keys" </dev/null >/dev/null 2>&1
-	elapsed "$start" "$(now)"
+	"$BUILD/stbhost" --box "$box" --keys "$work/keys" </dev/null 2>/dev/null |
+		while IFS= read -r line; do
+			case "$line" in "=== "*) echo "$(now) ${line#=== }" ;; esac
+		done >"$work/steps"
+	echo "$spans" | while IFS='|' read -r from to; do
+		[ -n "$from" ] || continue
+		# The first report of FROM, and the first of TO after it.
+		awk -v from="$from" -v to="$to" '{ step = substr($0, index($0, " ") + 1) }
+			a == "" && index(step, from) == 1 { a = $1; next }
+			a != "" && index(step, to) == 1 { printf "%.3f\n", $1 - a; exit }' "$work/steps"
+	done
 }
 
 bare_copy() {
@@ -97,11 +111,10 @@ verify_folder() {
 
 fastest() { sort -n | head -n 1; }
 
-for f in idle copy bcopy bfolder vfolder folder bimage vimage image; do : >"$work/$f"; done
+for f in copy bcopy bfolder vfolder folder bimage vimage image; do : >"$work/$f"; done
 for i in $(seq "$RUNS"); do
-	session >>"$work/idle"
 	bare_copy >>"$work/bcopy"
-	session GREEN 'wait "Application finished!" 600' EXIT >>"$work/copy"
+	spans='GREEN|wait "Movie List of"' session GREEN 'wait "Application finished!" 600' EXIT >>"$work/copy"
 	rm -rf "$box/hdd/dvd/BENCHDISC"*
 	bare_burn "'$work/disc'" -dvd-video -udf -V BIGFOLDER "'$title'" >>"$work/bfolder"
 	verify_folder >>"$work/vfolder"
@@ -110,22 +123,20 @@ for i in $(seq "$RUNS"); do
 	# Rows: the drive, BIGFOLDER, BIGIMAGE.iso, Tiny_Image.iso, Tiny_Movie.
 	# The read-back's verdict always starts a page; the end line after it may
 	# fall below a full one.
-	session DOWN YELLOW 'wait "the disc matches" 600' EXIT >>"$work/folder"
-	session DOWN DOWN YELLOW 'wait "the disc matches" 600' EXIT >>"$work/image"
+	spans='YELLOW|wait "the disc matches"' session DOWN YELLOW 'wait "the disc matches" 600' EXIT >>"$work/folder"
+	spans='YELLOW|wait "the disc matches"' session DOWN DOWN YELLOW 'wait "the disc matches" 600' EXIT >>"$work/image"
 done
 
-idle=$(fastest <"$work/idle")
+# The fastest of each; a bare burn with its read-back is the fastest
+# burn plus the fastest read-back.
 report() {
 	bare=$(fastest <"$work/$2")
-	host=$(elapsed "$idle" "$(fastest <"$work/$3")")
-	check=0
-	[ -n "$4" ] && check=$(fastest <"$work/$4")
-	awk -v n="$1" -v b="$bare" -v h="$host" -v c="$check" 'BEGIN {
-		printf "%-12s bare %6.2f s   in the host %6.2f s", n, b, h
-		if (c > 0) printf "   of which read-back %5.2f s   itself %6.2f s", c, h - c
-		printf "   (%+.1f%%)\n", (h - c - b) * 100 / b }'
+	[ -n "$4" ] && bare=$(awk -v a="$bare" -v b="$(fastest <"$work/$4")" 'BEGIN { printf "%.3f", a + b }')
+	host=$(fastest <"$work/$3")
+	awk -v n="$1" -v b="$bare" -v h="$host" 'BEGIN {
+		printf "%-28s bare %6.2f s   in the host %6.2f s   (%+.1f%%)\n", n, b, h, (h - b) * 100 / b }'
 }
-echo "disc: $(du -m "$box/cdroms/shelf/bench.iso" | cut -f1) MB DVD-Video; $RUNS runs each, the fastest of each; idle session $idle s subtracted"
+echo "disc: $(du -m "$box/cdroms/shelf/bench.iso" | cut -f1) MB DVD-Video; $RUNS runs each, the fastest of each"
 report copy bcopy copy
-report "burn folder" bfolder folder vfolder
-report "burn image" bimage image vimage
+report "burn folder and read-back" bfolder folder vfolder
+report "burn image and read-back" bimage image vimage
