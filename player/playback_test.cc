@@ -162,17 +162,19 @@ TEST_F(PlaybackCore, GreenChangesTheToneAndYellowTurnsTheSubtitlesOnAndOff)
 	int status = -1;
 	std::thread player([&] { status = playback.run(); });
 
-	// The menu's green, give or take the colour conversion.
-	bool menu = waitFor([&] { return abs((int)(pixel(40, 40) >> 8 & 0xff) - 0x40) < 12; }, 8);
+	// The menu's green, give or take the colour conversion. The bounds only
+	// catch a hang: a sanitizer's build on a busy machine takes several
+	// times the notice's 3 s to decode it.
+	bool menu = waitFor([&] { return abs((int)(pixel(40, 40) >> 8 & 0xff) - 0x40) < 12; }, 20);
 	EXPECT_TRUE(menu) << "the notice, then the menu";
 	pause(0.3);
 	rc.sendKey("OK");
 	sink.phase = 1;
-	EXPECT_TRUE(waitFor([&] { return pixel(40, 40) == 0; }, 3)) << "the feature, letterboxed";
+	EXPECT_TRUE(waitFor([&] { return pixel(40, 40) == 0; }, 10)) << "the feature, letterboxed";
 	pause(1.0);
 	EXPECT_LT(subtitlePixels(), 20) << "subtitles start off";
 	rc.sendKey("YELLOW");
-	EXPECT_TRUE(waitFor([&] { return subtitlePixels() > 200; }, 1)) << "YELLOW shows the English subtitle";
+	EXPECT_TRUE(waitFor([&] { return subtitlePixels() > 200; }, 3)) << "YELLOW shows the English subtitle";
 	// The film's first sound comes behind its first pictures: enough of
 	// the first stream to measure.
 	pause(1.0);
