@@ -9,6 +9,9 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 ASAN_BUILD ?= $(BUILD)-asan
 TSAN_BUILD ?= $(BUILD)-tsan
+# The host for the valgrind session, without the film's encoder (see
+# FILM_STREAM in CMakeLists.txt).
+VALGRIND_BUILD ?= $(BUILD)-valgrind
 FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 20
 PPC_BUILD ?= $(BUILD)-ppc
@@ -60,7 +63,9 @@ test: build
 	cd $(TSAN_BUILD) && $(TSAN_ENV) ctest --output-on-failure -j $(JOBS)
 	@if [ -n "$$(ls -A $(TSAN_LOGS))" ]; then cat $(TSAN_LOGS)/*; echo "ThreadSanitizer reports in $(TSAN_LOGS)"; exit 1; fi
 	sh scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
-	sh scripts/valgrind_session.sh $(BUILD)
+	cmake -S . -B $(VALGRIND_BUILD) -DFILM_STREAM=OFF
+	cmake --build $(VALGRIND_BUILD) -j $(JOBS) --target stbhost movora discwatch
+	sh scripts/valgrind_session.sh $(VALGRIND_BUILD)
 
 # The target's libraries are built once into $(PPC_BUILD)/deps and kept.
 test-ppc: deps
@@ -79,4 +84,4 @@ bench: build
 	else echo "bench/web_latency.js skipped: chromium or node_modules missing (make deps)"; fi
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(PPC_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(VALGRIND_BUILD) $(FUZZ_BUILD) $(PPC_BUILD)
