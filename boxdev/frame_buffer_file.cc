@@ -1,12 +1,11 @@
 #include "frame_buffer_file.h"
 
+#include "shared_file.h"
+
 #include <errno.h>
 #include <fcntl.h>
-#include <linux/futex.h>
 #include <string.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -25,12 +24,6 @@ struct Header
 	uint32_t sequence;
 };
 
-long futex(uint32_t *word, int op, uint32_t value, const struct timespec *timeout)
-{
-	// Shared (not private) futex: the waiter and the waker are different
-	// processes mapping the same file.
-	return syscall(SYS_futex, word, op, value, timeout, 0, 0);
-}
 }
 
 FrameBufferFile::~FrameBufferFile()
@@ -40,16 +33,6 @@ FrameBufferFile::~FrameBufferFile()
 
 bool FrameBufferFile::create(const std::string &path, std::string *error)
 {
-	int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-	if (fd < 0 || ftruncate(fd, (off_t)fileSize) < 0)
-	{
-		if (error)
-			*error = "cannot make " + path + ": " + strerror(errno);
-		if (fd >= 0)
-			::close(fd);
-		return false;
-	}
-	fchmod(fd, 0666);  // the player may run as another user
 	Header h;
 	memset(&h, 0, sizeof h);
 	memcpy(h.magic, magic, sizeof magic);
@@ -57,41 +40,15 @@ bool FrameBufferFile::create(const std::string &path, std::string *error)
 	h.height = height;
 	h.stride = width * 4;
 	h.bits = 32;
-	bool ok = pwrite(fd, &h, sizeof h, 0) == (ssize_t)sizeof h;
-	if (!ok && error)
-		*error = "cannot write " + path + ": " + strerror(errno);
-	::close(fd);
-	return ok;
+	return createSharedFile(path, fileSize, &h, sizeof h, error);
 }
 
 bool FrameBufferFile::open(const std::string &path, std::string *error)
 {
 	close();
-	int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-	struct stat st;
-	if (fd < 0 || fstat(fd, &st) < 0)
-	{
-		if (error)
-			*error = "cannot open " + path + ": " + strerror(errno);
-		if (fd >= 0)
-			::close(fd);
+	void *map = mapSharedFile(path, fileSize, "a frame buffer", error);
+	if (!map)
 		return false;
-	}
-	if ((size_t)st.st_size < fileSize)
-	{
-		::close(fd);
-		if (error)
-			*error = path + " is not a frame buffer (too small)";
-		return false;
-	}
-	void *map = mmap(0, fileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-	::close(fd);
-	if (map == MAP_FAILED)
-	{
-		if (error)
-			*error = "cannot map " + path + ": " + strerror(errno);
-		return false;
-	}
 	const Header *h = static_cast<const Header *>(map);
 	if (memcmp(h->magic, magic, sizeof magic) != 0 || h->width != (uint32_t)width || h->height != (uint32_t)height
 	    || h->bits != 32)
@@ -146,21 +103,14 @@ void FrameBufferFile::endPicture()
 
 void FrameBufferFile::wake() const
 {
-	futex(sequenceWord(), FUTEX_WAKE, INT_MAX, 0);
+	wakeSharedWord(sequenceWord());
 }
 
 void FrameBufferFile::waitForChange(uint32_t seen, int timeoutMs) const
 {
-	struct timespec ts, *timeout = 0;
-	if (timeoutMs >= 0)
-	{
-		ts.tv_sec = timeoutMs / 1000;
-		ts.tv_nsec = (long)(timeoutMs % 1000) * 1000000;
-		timeout = &ts;
-	}
 	// Returns at once when the word has moved on; a wake() or a signal
 	// also ends the wait, and the caller looks again.
-	futex(sequenceWord(), FUTEX_WAIT, seen, timeout);
+	waitSharedWord(sequenceWord(), seen, timeoutMs);
 }
 
 uint32_t FrameBufferFile::copyPicture(std::vector<uint32_t> &out) const

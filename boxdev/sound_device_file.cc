@@ -1,12 +1,11 @@
 #include "sound_device_file.h"
 
+#include "shared_file.h"
+
 #include <errno.h>
 #include <fcntl.h>
-#include <linux/futex.h>
 #include <string.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -71,13 +70,6 @@ bool before(uint32_t a, uint32_t b)
 	return (int32_t)(a - b) < 0;
 }
 
-long futex(uint32_t *word, int op, uint32_t value, int timeoutMs)
-{
-	// Shared (not private) futex: writer and reader are different
-	// processes mapping the same file.
-	struct timespec ts = {timeoutMs / 1000, (long)(timeoutMs % 1000) * 1000000};
-	return syscall(SYS_futex, word, op, value, op == FUTEX_WAIT ? &ts : 0, 0, 0);
-}
 
 // Copies whole frames between the ring and a flat buffer, in at most two
 // pieces where the ring wraps. The samples are plain bytes shared with
@@ -107,16 +99,6 @@ SoundDeviceFile::~SoundDeviceFile()
 
 bool SoundDeviceFile::create(const std::string &path, std::string *error)
 {
-	int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-	if (fd < 0 || ftruncate(fd, (off_t)fileSize) < 0)
-	{
-		if (error)
-			*error = "cannot make " + path + ": " + strerror(errno);
-		if (fd >= 0)
-			::close(fd);
-		return false;
-	}
-	fchmod(fd, 0666);  // the player may run as another user
 	Header h;
 	memset(&h, 0, sizeof h);
 	memcpy(h.magic, magic, sizeof magic);
@@ -124,41 +106,15 @@ bool SoundDeviceFile::create(const std::string &path, std::string *error)
 	h.channels = channels;
 	h.bits = 16;
 	h.capacity = capacity;
-	bool ok = pwrite(fd, &h, sizeof h, 0) == (ssize_t)sizeof h;
-	if (!ok && error)
-		*error = "cannot write " + path + ": " + strerror(errno);
-	::close(fd);
-	return ok;
+	return createSharedFile(path, fileSize, &h, sizeof h, error);
 }
 
 bool SoundDeviceFile::open(const std::string &path, std::string *error)
 {
 	close();
-	int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-	struct stat st;
-	if (fd < 0 || fstat(fd, &st) < 0)
-	{
-		if (error)
-			*error = "cannot open " + path + ": " + strerror(errno);
-		if (fd >= 0)
-			::close(fd);
+	void *map = mapSharedFile(path, fileSize, "a sound device", error);
+	if (!map)
 		return false;
-	}
-	if ((size_t)st.st_size < fileSize)
-	{
-		::close(fd);
-		if (error)
-			*error = path + " is not a sound device (too small)";
-		return false;
-	}
-	void *map = mmap(0, fileSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-	::close(fd);
-	if (map == MAP_FAILED)
-	{
-		if (error)
-			*error = "cannot map " + path + ": " + strerror(errno);
-		return false;
-	}
 	const Header *h = static_cast<const Header *>(map);
 	if (memcmp(h->magic, magic, sizeof magic) != 0 || h->rate != (uint32_t)rate || h->channels != (uint32_t)channels
 	    || h->bits != 16 || h->capacity != capacity)
@@ -219,7 +175,7 @@ size_t SoundDeviceFile::write(const int16_t *samples, size_t frames, double seco
 	{
 		const uint32_t seen = load(h.taken);
 		if (w + frames - load(h.readPos) > capacity)
-			futex(&h.taken, FUTEX_WAIT, seen, 20);
+			waitSharedWord(&h.taken, seen, 20);
 	}
 
 	Stamp &s = stamps(base_)[blocks_++ % stampCount];
@@ -235,7 +191,7 @@ size_t SoundDeviceFile::write(const int16_t *samples, size_t frames, double seco
 	copyRing(base_ + sampleOffset, w, (unsigned char *)samples, frames, true);
 	store(h.writePos, (uint32_t)(w + frames));
 	store(h.written, load(h.written) + 1);
-	futex(&h.written, FUTEX_WAKE, INT_MAX, 0);
+	wakeSharedWord(&h.written);
 	return frames;
 }
 
@@ -311,7 +267,7 @@ size_t SoundDeviceFile::read(int16_t *out, size_t frames, int waitMs)
 	// not spin through a pause.
 	if ((r == w || load(h.paused)) && waitMs > 0)
 	{
-		futex(&h.written, FUTEX_WAIT, load(h.written), waitMs);
+		waitSharedWord(&h.written, load(h.written), waitMs);
 		w = load(h.writePos);
 	}
 	if (load(h.paused))
@@ -329,7 +285,7 @@ size_t SoundDeviceFile::read(int16_t *out, size_t frames, int waitMs)
 	// lost either way, and the next read starts past it.
 	store(h.readPos, (uint32_t)(r + n));
 	store(h.taken, load(h.taken) + 1);
-	futex(&h.taken, FUTEX_WAKE, INT_MAX, 0);
+	wakeSharedWord(&h.taken);
 	return n;
 }
 
@@ -359,6 +315,6 @@ uint32_t SoundDeviceFile::writePosition() const
 void SoundDeviceFile::wake() const
 {
 	Header &h = header(base_);
-	futex(&h.written, FUTEX_WAKE, INT_MAX, 0);
-	futex(&h.taken, FUTEX_WAKE, INT_MAX, 0);
+	wakeSharedWord(&h.written);
+	wakeSharedWord(&h.taken);
 }
