@@ -21,6 +21,33 @@ eString titleName(const eString &title)
 	return slash == eString::npos ? title : eString(title.substr(slash + 1));
 }
 
+// The command that writes the first `size` bytes of its input to its
+// output. dd counts blocks, since an older BusyBox's head refuses a count
+// beyond 4 GiB, which every full DVD-5 image has. The bulk goes in blocks of
+// a memory page, which fill the pipe to cmp a page at a time: a gigabyte
+// takes 1.4-1.7 s so, as long as head takes, against 3 s in 2048-byte
+// blocks and 2.2 s in 64 KiB ones. The last 2048-byte block and the last,
+// partial one follow; each dd goes on from where the one before it stopped,
+// as they share their input.
+eString readImageCommand(unsigned long long size)
+{
+	const unsigned long long blocks[] = {4096, 2048, 1};
+	eString command, part;
+	for (unsigned long long block : blocks)
+	{
+		unsigned long long count = size / block;
+		size %= block;
+		if (count == 0)
+			continue;
+		if (!command.empty())
+			command += " && ";
+		// The last bytes as one block, rather than one read a byte.
+		command += block == 1 ? part.sprintf("dd bs=%llu count=1", count)
+		                      : part.sprintf("dd bs=%llu count=%llu", block, count);
+	}
+	return command.empty() ? eString("dd bs=2048 count=0") : command;
+}
+
 } // namespace
 
 std::vector<eString> burnVerifyLines(bool image, const eString &title, const eString &drive)
@@ -37,14 +64,9 @@ std::vector<eString> burnVerifyLines(bool image, const eString &title, const eSt
 	                             image ? "dd" : "sed"));
 	if (image)
 	{
-		// dd counts 2048-byte blocks: an older BusyBox's head refuses a
-		// count beyond 4 GiB, which every full DVD-5 image has.
 		struct stat st;
 		unsigned long long size = stat(title.c_str(), &st) == 0 ? (unsigned long long)st.st_size : 0;
-		eString read;
-		read.sprintf("dd bs=2048 count=%llu", size / 2048);
-		if (size % 2048)
-			read += eString().sprintf(" && dd bs=%llu count=1", size % 2048);
+		const eString read = readImageCommand(size);
 		lines.push_back(line.sprintf("[ -r %s ] || { %s", device.c_str(), unreadable.c_str()));
 		// A dd that fails to read marks the read-back; one ended by cmp
 		// having found a difference (SIGPIPE) does not.

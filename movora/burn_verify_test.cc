@@ -78,6 +78,14 @@ TEST_F(BurnVerifyTest, AnImageMatchesDiffersOrIsNotVerified)
 		// compared, the image's last, partial block is.
 		{"a partial last block", [&] { writeFile(kDisc, image + std::string(2048 - image.size() % 2048, 'z'));
 		                               return std::string(); }, verified, "not"},
+		// The disc is read in 4096-byte blocks, then a 2048-byte one, then
+		// the partial one; a byte flipped in each part is found.
+		{"one byte flipped in the 4096-byte blocks", [&] { writeFile(kDisc, image); flipByte(kDisc, 8191);
+		                                                   return std::string(); },
+		 "differ: byte 8192,", "Verified"},
+		{"one byte flipped in the 2048-byte block", [&] { writeFile(kDisc, image); flipByte(kDisc, 8192 + 2047);
+		                                                  return std::string(); },
+		 "differ: byte 10240,", "Verified"},
 		{"one byte flipped in the last block", [&] { writeFile(kDisc, image); flipByte(kDisc, (long)image.size() - 1);
 		                                             return std::string(); },
 		 "The disc does not match title.iso:", "Verified"},
@@ -94,8 +102,9 @@ TEST_F(BurnVerifyTest, AnImageMatchesDiffersOrIsNotVerified)
 		 notVerified + "it cannot be read back.", "does not match"},
 		{"no drive", [&] { return std::string(); }, notVerified + "it cannot be read back.", "does not match"},
 	};
-	// An image whose size is no multiple of 2048.
-	image = std::string(5000, 'a');
+	// An image of two 4096-byte blocks, a 2048-byte one and a partial one.
+	// Its bytes repeat every 26, so a part read twice or skipped differs.
+	image = std::string(2 * 4096 + 2048 + 904, 'a');
 	for (size_t i = 0; i < image.size(); ++i)
 		image[i] = (char)('a' + i % 26);
 	writeFile(kTitle, image);
