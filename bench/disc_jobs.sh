@@ -7,8 +7,9 @@
 # (default 420: the tiny title with its VOB grown by random bytes and its
 # title set's size in VTS_01_0.IFO/.BUP grown to match, so genisoimage
 # masters it and libdvdread opens it), then times, RUNS times each
-# (default 3), with a warm page cache, each figure the fastest of its runs
-# (on a shared machine the slow runs measure the neighbours):
+# (default 3), with a warm page cache and what the run before wrote synced
+# to the disk, the fastest of its runs (on a shared machine the slow runs
+# measure the neighbours) and their median:
 #   copy:         bare `fuseiso` + `cp -a`                     vs  Copy DVD
 #   burn folder:  bare `growisofs -Z drive -dvd-video -udf`    vs  Burn DVD
 #   burn image:   bare `growisofs -Z drive=image`              vs  Burn DVD
@@ -58,6 +59,9 @@ elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", b - a }'; }
 # each line FROM|TO in $spans (the start of steps as the key script has them),
 # the seconds between the host's reports of those two steps.
 session() {
+	# What the run before wrote is on the disk before this one starts, as
+	# before a bare run.
+	sync
 	printf '%s\n' 'wait "Plugins"' OK 'wait "Movie List of"' "$@" 'wait "Movie List of"' EXIT 'wait "Plugins"' EXIT \
 		>"$work/keys"
 	"$BUILD/stbhost" --box "$box" --keys "$work/keys" </dev/null 2>/dev/null |
@@ -75,6 +79,7 @@ session() {
 
 bare_copy() {
 	rm -rf "$work/out" && mkdir -p "$work/out"
+	sync
 	start=$(now)
 	fuseiso "$box/cdroms/shelf/bench.iso" "$work/mnt" && cp -a "$work/mnt"/* "$work/out/"
 	t=$(elapsed "$start" "$(now)")
@@ -84,21 +89,26 @@ bare_copy() {
 }
 
 # growisofs on a regular file: /proc remounted under a source that is not
-# a path, or it tries to unmount /proc first.
+# a path, or it tries to unmount /proc first. It writes over a disc as the
+# tray holds it, a written DVD+RW, as the host's burn does: here, writing
+# over a gigabyte of a file takes 0.8 s longer than writing into an empty one.
 bare_burn() {
-	: >"$work/disc"
+	cp "$box/cdroms/shelf/bench.iso" "$work/disc"
+	sync
 	unshare -m sh -c "umount -l /proc; mount -t proc none /proc;
 		start=\$(date +%s.%N); growisofs -use-the-force-luke=tty -Z $* >/dev/null 2>&1;
 		awk -v a=\$start -v b=\$(date +%s.%N) 'BEGIN { printf \"%.3f\\n\", b - a }'"
 }
 
 verify_image() {
+	sync
 	start=$(now)
 	head -c "$(stat -c %s "$box/hdd/dvd/BIGIMAGE.iso")" "$work/disc" | cmp "$box/hdd/dvd/BIGIMAGE.iso" - >/dev/null
 	elapsed "$start" "$(now)"
 }
 
 verify_folder() {
+	sync
 	start=$(now)
 	fuseiso "$work/disc" "$work/mnt"
 	for f in "$title"/VIDEO_TS/*; do
@@ -113,9 +123,17 @@ fastest() { sort -n | head -n 1; }
 
 for f in copy bcopy bfolder vfolder folder bimage vimage image; do : >"$work/$f"; done
 for i in $(seq "$RUNS"); do
-	bare_copy >>"$work/bcopy"
-	spans='GREEN|wait "Movie List of"' session GREEN 'wait "Application finished!" 600' EXIT >>"$work/copy"
-	rm -rf "$box/hdd/dvd/BENCHDISC"*
+	# The first read of a disc just written (the last run's burn) is up to a
+	# second slower here, so the bare copy and the host's take turns at it.
+	host_copy() {
+		spans='GREEN|wait "Movie List of"' session GREEN 'wait "Application finished!" 600' EXIT >>"$work/copy"
+		rm -rf "$box/hdd/dvd/BENCHDISC"*
+	}
+	if [ $((i % 2)) -eq 1 ]; then
+		bare_copy >>"$work/bcopy" && host_copy
+	else
+		host_copy && bare_copy >>"$work/bcopy"
+	fi
 	bare_burn "'$work/disc'" -dvd-video -udf -V BIGFOLDER "'$title'" >>"$work/bfolder"
 	verify_folder >>"$work/vfolder"
 	bare_burn "'$work/disc'='$box/hdd/dvd/BIGIMAGE.iso'" >>"$work/bimage"
@@ -127,16 +145,22 @@ for i in $(seq "$RUNS"); do
 	spans='YELLOW|wait "the disc matches"' session DOWN DOWN YELLOW 'wait "the disc matches" 600' EXIT >>"$work/image"
 done
 
-# The fastest of each; a bare burn with its read-back is the fastest
-# burn plus the fastest read-back.
-report() {
-	bare=$(fastest <"$work/$2")
-	[ -n "$4" ] && bare=$(awk -v a="$bare" -v b="$(fastest <"$work/$4")" 'BEGIN { printf "%.3f", a + b }')
-	host=$(fastest <"$work/$3")
-	awk -v n="$1" -v b="$bare" -v h="$host" 'BEGIN {
-		printf "%-28s bare %6.2f s   in the host %6.2f s   (%+.1f%%)\n", n, b, h, (h - b) * 100 / b }'
+# The fastest and the median of each; a bare burn with its read-back is the
+# bare burn's figure plus the bare read-back's.
+fastest() { sort -n | head -n 1; }
+median() { sort -n | awk '{ v[NR] = $1 } END { printf "%.3f\n", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+figure() {
+	bare=$($1 <"$work/$3")
+	[ -n "$5" ] && bare=$(awk -v a="$bare" -v b="$($1 <"$work/$5")" 'BEGIN { printf "%.3f", a + b }')
+	host=$($1 <"$work/$4")
+	awk -v n="$2" -v b="$bare" -v h="$host" 'BEGIN {
+		printf "%-36s bare %6.2f s   in the host %6.2f s   (%+.1f%%)\n", n, b, h, (h - b) * 100 / b }'
 }
-echo "disc: $(du -m "$box/cdroms/shelf/bench.iso" | cut -f1) MB DVD-Video; $RUNS runs each, the fastest of each"
+report() {
+	figure fastest "$@"
+	figure median "$1, median" "$2" "$3" "$4"
+}
+echo "disc: $(du -m "$box/cdroms/shelf/bench.iso" | cut -f1) MB DVD-Video; $RUNS runs each"
 report copy bcopy copy
 report "burn folder and read-back" bfolder folder vfolder
 report "burn image and read-back" bimage image vimage
