@@ -9,7 +9,8 @@
 # masters it and libdvdread opens it), then times, RUNS times each
 # (default 3), with a warm page cache and what the run before wrote synced
 # to the disk, the fastest of its runs (on a shared machine the slow runs
-# measure the neighbours) and their median:
+# measure the neighbours), their median, and the median of the host's time
+# over the bare one's run by run:
 #   copy:         bare `fuseiso` + `cp -a`                     vs  Copy DVD
 #   burn folder:  bare `growisofs -Z drive -dvd-video -udf`    vs  Burn DVD
 #   burn image:   bare `growisofs -Z drive=image`              vs  Burn DVD
@@ -52,6 +53,16 @@ ln -sfn shelf/bench.iso "$box/cdroms/cdrom0"
 cp "$box/cdroms/shelf/bench.iso" "$box/hdd/dvd/BIGIMAGE.iso"
 mkdir -p "$work/mnt"
 
+# This machine drops pages nobody touched for a while from its page cache
+# (a gigabyte read a minute later may come from the disk), so each timed run
+# first reads every title it uses, untimed.
+warm() {
+	for f in "$box/cdroms/shelf/bench.iso" "$box/hdd/dvd/BIGIMAGE.iso" "$title"/VIDEO_TS/* "$@"; do
+		dd if="$f" of=/dev/null bs=1M 2>/dev/null
+	done
+	sync
+}
+
 now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", b - a }'; }
 
@@ -61,7 +72,7 @@ elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", b - a }'; }
 session() {
 	# What the run before wrote is on the disk before this one starts, as
 	# before a bare run.
-	sync
+	warm
 	printf '%s\n' 'wait "Plugins"' OK 'wait "Movie List of"' "$@" 'wait "Movie List of"' EXIT 'wait "Plugins"' EXIT \
 		>"$work/keys"
 	"$BUILD/stbhost" --box "$box" --keys "$work/keys" </dev/null 2>/dev/null |
@@ -79,7 +90,7 @@ session() {
 
 bare_copy() {
 	rm -rf "$work/out" && mkdir -p "$work/out"
-	sync
+	warm
 	start=$(now)
 	fuseiso "$box/cdroms/shelf/bench.iso" "$work/mnt" && cp -a "$work/mnt"/* "$work/out/"
 	t=$(elapsed "$start" "$(now)")
@@ -94,21 +105,21 @@ bare_copy() {
 # over a gigabyte of a file takes 0.8 s longer than writing into an empty one.
 bare_burn() {
 	cp "$box/cdroms/shelf/bench.iso" "$work/disc"
-	sync
+	warm
 	unshare -m sh -c "umount -l /proc; mount -t proc none /proc;
 		start=\$(date +%s.%N); growisofs -use-the-force-luke=tty -Z $* >/dev/null 2>&1;
 		awk -v a=\$start -v b=\$(date +%s.%N) 'BEGIN { printf \"%.3f\\n\", b - a }'"
 }
 
 verify_image() {
-	sync
+	warm "$work/disc"
 	start=$(now)
 	head -c "$(stat -c %s "$box/hdd/dvd/BIGIMAGE.iso")" "$work/disc" | cmp "$box/hdd/dvd/BIGIMAGE.iso" - >/dev/null
 	elapsed "$start" "$(now)"
 }
 
 verify_folder() {
-	sync
+	warm "$work/disc"
 	start=$(now)
 	fuseiso "$work/disc" "$work/mnt"
 	for f in "$title"/VIDEO_TS/*; do
@@ -156,9 +167,18 @@ figure() {
 	awk -v n="$2" -v b="$bare" -v h="$host" 'BEGIN {
 		printf "%-36s bare %6.2f s   in the host %6.2f s   (%+.1f%%)\n", n, b, h, (h - b) * 100 / b }'
 }
+# The host's time over the bare one's, run by run (the two ran side by
+# side, so a slower machine slows both): the median of those ratios, the
+# figure least moved by the machine's drift.
+paired() {
+	if [ -n "$4" ]; then paste "$work/$2" "$work/$3" "$work/$4"; else paste "$work/$2" "$work/$3"; fi |
+		awk '{ print $2 / ($1 + ($3 == "" ? 0 : $3)) }' | median |
+		awk -v n="$1" '{ printf "%-36s in the host / bare, median of %d runs: %.3f (%+.1f%%)\n", n, '"$RUNS"', $1, ($1 - 1) * 100 }'
+}
 report() {
 	figure fastest "$@"
 	figure median "$1, median" "$2" "$3" "$4"
+	paired "$1, paired" "$2" "$3" "$4"
 }
 echo "disc: $(du -m "$box/cdroms/shelf/bench.iso" | cut -f1) MB DVD-Video; $RUNS runs each"
 report copy bcopy copy
