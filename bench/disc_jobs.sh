@@ -103,6 +103,8 @@ bare_copy() {
 # a path, or it tries to unmount /proc first. It writes over a disc as the
 # tray holds it, a written DVD+RW, as the host's burn does: here, writing
 # over a gigabyte of a file takes 0.8 s longer than writing into an empty one.
+# The read-back follows it at once, as in the host, while the kernel
+# still writes the burned gigabyte back to the disk.
 bare_burn() {
 	cp "$box/cdroms/shelf/bench.iso" "$work/disc"
 	warm
@@ -112,14 +114,12 @@ bare_burn() {
 }
 
 verify_image() {
-	warm "$work/disc"
 	start=$(now)
 	head -c "$(stat -c %s "$box/hdd/dvd/BIGIMAGE.iso")" "$work/disc" | cmp "$box/hdd/dvd/BIGIMAGE.iso" - >/dev/null
 	elapsed "$start" "$(now)"
 }
 
 verify_folder() {
-	warm "$work/disc"
 	start=$(now)
 	fuseiso "$work/disc" "$work/mnt"
 	for f in "$title"/VIDEO_TS/*; do
@@ -132,28 +132,41 @@ verify_folder() {
 
 fastest() { sort -n | head -n 1; }
 
-for f in copy bcopy bfolder vfolder folder bimage vimage image; do : >"$work/$f"; done
-for i in $(seq "$RUNS"); do
-	# The first read of a disc just written (the last run's burn) is up to a
-	# second slower here, so the bare copy and the host's take turns at it.
-	host_copy() {
-		spans='GREEN|wait "Movie List of"' session GREEN 'wait "Application finished!" 600' EXIT >>"$work/copy"
-		rm -rf "$box/hdd/dvd/BENCHDISC"*
-	}
-	if [ $((i % 2)) -eq 1 ]; then
-		bare_copy >>"$work/bcopy" && host_copy
-	else
-		host_copy && bare_copy >>"$work/bcopy"
-	fi
+# Each job, bare and in the host. Rows: the drive, BIGFOLDER, BIGIMAGE.iso,
+# Tiny_Image.iso, Tiny_Movie. The read-back's verdict always starts a page;
+# the end line after it may fall below a full one.
+bare_copy_job() { bare_copy >>"$work/bcopy"; }
+host_copy_job() {
+	spans='GREEN|wait "Movie List of"' session GREEN 'wait "Application finished!" 600' EXIT >>"$work/copy"
+	rm -rf "$box/hdd/dvd/BENCHDISC"*
+}
+bare_folder_job() {
 	bare_burn "'$work/disc'" -dvd-video -udf -V BIGFOLDER "'$title'" >>"$work/bfolder"
 	verify_folder >>"$work/vfolder"
+}
+host_folder_job() {
+	spans='YELLOW|wait "the disc matches"' session DOWN YELLOW 'wait "the disc matches" 600' EXIT >>"$work/folder"
+}
+bare_image_job() {
 	bare_burn "'$work/disc'='$box/hdd/dvd/BIGIMAGE.iso'" >>"$work/bimage"
 	verify_image >>"$work/vimage"
-	# Rows: the drive, BIGFOLDER, BIGIMAGE.iso, Tiny_Image.iso, Tiny_Movie.
-	# The read-back's verdict always starts a page; the end line after it may
-	# fall below a full one.
-	spans='YELLOW|wait "the disc matches"' session DOWN YELLOW 'wait "the disc matches" 600' EXIT >>"$work/folder"
+}
+host_image_job() {
 	spans='YELLOW|wait "the disc matches"' session DOWN DOWN YELLOW 'wait "the disc matches" 600' EXIT >>"$work/image"
+}
+
+for f in copy bcopy bfolder vfolder folder bimage vimage image; do : >"$work/$f"; done
+for i in $(seq "$RUNS"); do
+	# What ran just before a run moves its time here by up to a second and a
+	# half (the disc just burned, the gigabyte being written back), so the
+	# bare job and the host's take turns at going first.
+	for job in copy folder image; do
+		if [ $((i % 2)) -eq 1 ]; then
+			bare_${job}_job && host_${job}_job
+		else
+			host_${job}_job && bare_${job}_job
+		fi
+	done
 done
 
 # The fastest and the median of each; a bare burn with its read-back is the
