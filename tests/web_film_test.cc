@@ -198,6 +198,46 @@ TEST_F(WebFilm, TwoPagesGetTheSameStreamAndTheEncoderStopsWhenTheLastLeaves)
 	EXPECT_TRUE(logShows("the film's encoder stopped", 2, 5)) << host.log();
 }
 
+// While a page watches the stream, /screen.png still follows the film (a
+// picture a second), for scripts and for pages that cannot play it.
+TEST_F(BoxTest, ScreenPngFollowsTheFilmWhileAPageWatchesTheStream)
+{
+#ifndef VOBPLAY_PROGRAM
+	GTEST_SKIP() << "the player was not built (libdvdread-dev or FFmpeg missing), so there is no demo box";
+#endif
+	std::string make = "sh " SOURCE_DIR "/scripts/make_demo_box.sh /tmp/demo " BUILD_DIR " >/tmp/make.log 2>&1";
+	ASSERT_EQ(system(make.c_str()), 0) << readFile("/tmp/make.log");
+	WebHost host;
+	std::string error;
+	ASSERT_TRUE(host.start(kToken, {"--box /tmp/demo"}, &error)) << error;
+	const httplib::Headers token = {{"X-Token", kToken}};
+	auto press = [&](const char *key) {
+		auto r = host.client().Post("/key", token, key, "text/plain");
+		return r ? r->status : -1;
+	};
+	ASSERT_TRUE(host.waitForScreen("Plugins", 10)) << host.log();
+	ASSERT_EQ(press("OK"), 204);
+	ASSERT_TRUE(host.waitForScreen(">Play movie from Device", 10)) << host.log();
+	// The demo disc's film counts its seconds down from 4.
+	ASSERT_EQ(press("OK"), 204);
+	Watch page(host, token);
+	ASSERT_TRUE(page.waitFor(2000, 10)) << host.log();
+
+	auto still = [&](std::string *png) {
+		auto r = host.client().Get("/screen.png", token);
+		if (!r || r->status != 200)
+			return std::string("none");
+		*png = r->body;
+		return r->get_header_value("X-Picture-Version");
+	};
+	std::string first, later;
+	const std::string version = still(&first);
+	for (int i = 0; i < 30 && still(&later) == version; ++i)
+		usleep(100000);
+	EXPECT_NE(still(&later), version) << "/screen.png stood still for 3 s of the film";
+	EXPECT_NE(later, first);
+}
+
 TEST_F(WebFilm, APlayerThatDiesEndsTheStreamAndGivesTheScreenBack)
 {
 	playFilm();

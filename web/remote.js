@@ -25,7 +25,9 @@
   let objectUrl = null;
 
   async function loadPicture() {
-    if (loading || wanted <= shown) return;
+    // Under a playing film the host's still pictures (one a second, for
+    // scripts and pages without the stream) would only cost bandwidth.
+    if (loading || wanted <= shown || (filmPlays && tv.classList.contains('film'))) return;
     loading = true;
     const target = wanted;
     try {
@@ -150,6 +152,7 @@
     if (!tv.classList.contains('film')) return hideFilm();
     // The film's last picture stays until the GUI's has loaded.
     pictureAtEnd = shown;
+    loadPicture();
     setTimeout(() => { if (!filmPlays && pictureAtEnd >= 0) { pictureAtEnd = -1; hideFilm(); } }, 1000);
   }
 
