@@ -547,8 +547,10 @@ uint32_t at(const std::vector<uint32_t> &pixels, const int p[2])
 // feature, EXIT.
 std::vector<std::string> menuDiscKeys(std::vector<std::string> row)
 {
-	row.insert(row.end(), {"OK", "sleep 4.5", "snapshot menu.png", "DOWN", "sleep 0.5", "snapshot down.png", "UP",
-	                       "sleep 0.3", "OK", "sleep 1.5", "snapshot feature.png", "EXIT", "wait \"Movie List of\" 3"});
+	// The menu is an endless still after a 3 s notice, and the feature lasts
+	// 6 s: the sleeps leave a busy machine's player seconds to start.
+	row.insert(row.end(), {"OK", "sleep 6.5", "snapshot menu.png", "DOWN", "sleep 0.5", "snapshot down.png", "UP",
+	                       "sleep 0.3", "OK", "sleep 2.5", "snapshot feature.png", "EXIT", "wait \"Movie List of\" 3"});
 	return row;
 }
 
