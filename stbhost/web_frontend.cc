@@ -1,7 +1,6 @@
 #include "web_frontend.h"
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 
 #include "devices.h"
@@ -30,7 +29,6 @@ struct WebFrontend::Impl
 #ifdef STBHOST_FILM
 	FilmEncoder encoder{film};
 	std::mutex encoderMutex;  // held while the encoder starts or stops; above its own
-	std::chrono::steady_clock::time_point lastStill;  // the hand-over thread's only
 #endif
 	WebServer server;
 	bool running = false;
@@ -72,16 +70,12 @@ struct WebFrontend::Impl
 	void filmPicture(const std::vector<uint32_t> &pixels)
 	{
 #ifdef STBHOST_FILM
-		// The pages that watch the stream need no PNG of every picture, but
-		// a script's /screen.png and a page that cannot play the stream
-		// still get one a second.
+		// The pages that watch the stream need no PNG of every picture; a
+		// script's GET /screen.png asks for the one it needs.
 		if (encoder.running())
 		{
 			encoder.offerPicture(pixels);
-			auto now = std::chrono::steady_clock::now();
-			if (now - lastStill < std::chrono::seconds(1))
-				return;
-			lastStill = now;
+			return;
 		}
 #else
 		(void)pixels;

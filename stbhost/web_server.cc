@@ -304,6 +304,14 @@ struct WebServer::Impl
 	void picture(httplib::Response &res)
 	{
 		PictureFeed::Frame frame = feed.current();
+		if (owner.film && owner.film->isOpen())
+		{
+			// While a page streams the film its pictures wake no PNG: this
+			// request asks for the one on the TV now. A paused film's
+			// picture is no newer, and the wait ends at its bound.
+			feed.changed();
+			frame = feed.waitNewer(frame.version, std::chrono::milliseconds(200));
+		}
 		if (!frame.png)
 			frame = feed.waitNewer(0, std::chrono::seconds(2));
 		if (!frame.png)

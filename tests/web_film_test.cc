@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "picture_colours.h"
 #include "web_host.h"
 
 #ifdef STBHOST_FILM
@@ -198,8 +199,8 @@ TEST_F(WebFilm, TwoPagesGetTheSameStreamAndTheEncoderStopsWhenTheLastLeaves)
 	EXPECT_TRUE(logShows("the film's encoder stopped", 2, 5)) << host.log();
 }
 
-// While a page watches the stream, /screen.png still follows the film (a
-// picture a second), for scripts and for pages that cannot play it.
+// While a page watches the stream, the film's pictures make no PNG, yet a
+// script's /screen.png still shows the film as it is at the request.
 TEST_F(BoxTest, ScreenPngFollowsTheFilmWhileAPageWatchesTheStream)
 {
 #ifndef VOBPLAY_PROGRAM
@@ -230,12 +231,16 @@ TEST_F(BoxTest, ScreenPngFollowsTheFilmWhileAPageWatchesTheStream)
 		*png = r->body;
 		return r->get_header_value("X-Picture-Version");
 	};
+	// Each request gets the picture of its moment: a newer one at once, of
+	// the film (its colour bars), not the list that follows its end.
 	std::string first, later;
 	const std::string version = still(&first);
-	for (int i = 0; i < 30 && still(&later) == version; ++i)
-		usleep(100000);
-	EXPECT_NE(still(&later), version) << "/screen.png stood still for 3 s of the film";
-	EXPECT_NE(later, first);
+	usleep(100000);
+	EXPECT_NE(still(&later), version) << "/screen.png stood still during the film";
+	writeFile("/tmp/later.png", later);
+	std::vector<uint32_t> pixels;
+	ASSERT_TRUE(readPicturePng("/tmp/later.png", pixels));
+	expectTestPicture(pixels);
 }
 
 TEST_F(WebFilm, APlayerThatDiesEndsTheStreamAndGivesTheScreenBack)

@@ -25,9 +25,7 @@
   let objectUrl = null;
 
   async function loadPicture() {
-    // Under a playing film the host's still pictures (one a second, for
-    // scripts and pages without the stream) would only cost bandwidth.
-    if (loading || wanted <= shown || (filmPlays && tv.classList.contains('film'))) return;
+    if (loading || wanted <= shown) return;
     loading = true;
     const target = wanted;
     try {
@@ -152,7 +150,6 @@
     if (!tv.classList.contains('film')) return hideFilm();
     // The film's last picture stays until the GUI's has loaded.
     pictureAtEnd = shown;
-    loadPicture();
     setTimeout(() => { if (!filmPlays && pictureAtEnd >= 0) { pictureAtEnd = -1; hideFilm(); } }, 1000);
   }
 
