@@ -25,10 +25,10 @@ eString titleName(const eString &title)
 // output. dd counts blocks, since an older BusyBox's head refuses a count
 // beyond 4 GiB, which every full DVD-5 image has. The bulk goes in blocks of
 // a memory page, which fill the pipe to cmp a page at a time: a gigabyte
-// takes 1.4-1.7 s so, as long as head takes, against 3 s in 2048-byte
-// blocks and 2.2 s in 64 KiB ones. The last 2048-byte block and the last,
-// partial one follow; each dd goes on from where the one before it stopped,
-// as they share their input.
+// takes about as long as with head so (1.4-1.7 s here), against 3 s in
+// 2048-byte blocks and 2.2 s in 64 KiB ones. The last 2048-byte block and
+// the last, partial one follow; each dd goes on from where the one before
+// it stopped, as they share their input.
 eString readImageCommand(unsigned long long size)
 {
 	const unsigned long long blocks[] = {4096, 2048, 1};

@@ -11,10 +11,10 @@
 // ("The disc does not match NAME:"), or "The disc was not verified,
 // because ..." when a tool is missing or the disc cannot be read back. An
 // ISO image (`image`) is compared byte for byte with the start of the disc,
-// read by dd in 4096-byte blocks and then smaller ones; a DVD folder file by file, each file of its
-// VIDEO_TS against the disc's (mounted on the mount point, in either letter
-// case), and no file may be on the disc alone; the read-back's mount is
-// undone at its end. A failed burn ends the script with growisofs's status,
+// read by dd in 4096-byte blocks and then smaller ones; a DVD folder file
+// by file, each file of its VIDEO_TS against the disc's (mounted on the
+// mount point, in either letter case), and no file may be on the disc
+// alone; the read-back's mount is undone at its end. A failed burn ends the script with growisofs's status,
 // unverified. Every value is escaped.
 std::vector<eString> burnVerifyLines(bool image, const eString &title, const eString &drive);
 
