@@ -51,8 +51,7 @@ protected:
 				GTEST_SKIP() << tool << " is missing (sh scripts/deps.sh installs it)";
 		if (!exists(SOURCE_DIR "/fixtures/tiny_dvd/VIDEO_TS/VIDEO_TS.IFO"))
 			GTEST_SKIP() << "fixtures/tiny_dvd is missing";
-		std::string make = "sh " SOURCE_DIR "/scripts/make_demo_box.sh " + kDemo + " " BUILD_DIR " >/tmp/make.log 2>&1";
-		ASSERT_EQ(system(make.c_str()), 0) << readFile("/tmp/make.log");
+		ASSERT_EQ(makeDemoBox(kDemo), "");
 #endif
 	}
 

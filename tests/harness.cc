@@ -337,6 +337,13 @@ bool BoxTest::processEnded(pid_t pid)
 	return waitUntilNone([pid](pid_t p, pid_t) { return p == pid; });
 }
 
+std::string BoxTest::makeDemoBox(const std::string &dir)
+{
+	int status = -1;
+	std::string out = outputOf("sh " SOURCE_DIR "/scripts/make_demo_box.sh " + dir + " " BUILD_DIR " 2>&1", &status);
+	return status == 0 ? std::string() : "making the demo box failed:\n" + out;
+}
+
 std::string BoxTest::outputOf(const std::string &command, int *status)
 {
 	std::string out;

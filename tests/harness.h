@@ -92,6 +92,10 @@ protected:
 	// -1 when it did not exit) into `status`.
 	static std::string outputOf(const std::string &command, int *status = 0);
 
+	// Makes the demo box in `dir` from this build's programs, as `make run`
+	// does; "" when it is made, else what the making printed.
+	static std::string makeDemoBox(const std::string &dir);
+
 	// A stand-in program from tests/standins copied to `path`.
 	static void installStandin(const char *name, const std::string &path);
 	// Makes `path` an ISO 9660 image with the volume label and a VIDEO_TS

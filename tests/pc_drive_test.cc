@@ -53,8 +53,7 @@ TEST_F(PcDrive, ALoopDeviceIsTheDriveForTheDriveRowMountCopyAndTheRealTools)
 #ifndef VOBPLAY_PROGRAM
 	GTEST_SKIP() << "the demo box needs the player (vobplay)";
 #endif
-	ASSERT_EQ(system(("sh " SOURCE_DIR "/scripts/make_demo_box.sh " + demo + " " BUILD_DIR " >/tmp/make.log 2>&1").c_str()), 0)
-		<< readFile("/tmp/make.log");
+	ASSERT_EQ(makeDemoBox(demo), "");
 	makeDirs("/tmp/tree");
 	outputOf("cp -r " SOURCE_DIR "/fixtures/tiny_dvd/VIDEO_TS /tmp/tree/");
 	ASSERT_EQ(system("genisoimage -quiet -dvd-video -V 'LOOP DISC' -o /tmp/loop.iso /tmp/tree"), 0);

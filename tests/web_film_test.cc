@@ -206,8 +206,7 @@ TEST_F(BoxTest, ScreenPngFollowsTheFilmWhileAPageWatchesTheStream)
 #ifndef VOBPLAY_PROGRAM
 	GTEST_SKIP() << "the player was not built (libdvdread-dev or FFmpeg missing), so there is no demo box";
 #endif
-	std::string make = "sh " SOURCE_DIR "/scripts/make_demo_box.sh /tmp/demo " BUILD_DIR " >/tmp/make.log 2>&1";
-	ASSERT_EQ(system(make.c_str()), 0) << readFile("/tmp/make.log");
+	ASSERT_EQ(makeDemoBox("/tmp/demo"), "");
 	WebHost host;
 	std::string error;
 	ASSERT_TRUE(host.start(kToken, {"--box /tmp/demo"}, &error)) << error;
