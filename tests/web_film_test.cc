@@ -230,15 +230,37 @@ TEST_F(BoxTest, ScreenPngFollowsTheFilmWhileAPageWatchesTheStream)
 		*png = r->body;
 		return r->get_header_value("X-Picture-Version");
 	};
-	// Each request gets the picture of its moment: a newer one at once, of
-	// the film (its colour bars), not the list that follows its end.
-	std::string first, later;
-	const std::string version = still(&first);
-	usleep(100000);
-	EXPECT_NE(still(&later), version) << "/screen.png stood still during the film";
-	writeFile("/tmp/later.png", later);
+	// Each request gets the picture of its moment: the film's (its colour
+	// bars) once it has drawn one, though the stream may have begun with the
+	// black before it, and a newer one a moment later, as the film moves.
+	auto pictureOf = [](const std::string &png, std::vector<uint32_t> *pixels) {
+		writeFile("/tmp/still.png", png);
+		return readPicturePng("/tmp/still.png", *pixels);
+	};
+	auto yellowBar = [](const std::vector<uint32_t> &pixels) {
+		uint32_t p = pixels[150 * 720 + 405];
+		return (p >> 16 & 0xff) > 200 && (p >> 8 & 0xff) > 200 && (p & 0xff) < 60;
+	};
+	std::string png, version;
 	std::vector<uint32_t> pixels;
-	ASSERT_TRUE(readPicturePng("/tmp/later.png", pixels));
+	bool film = false;
+	for (int i = 0; i < 50 && !film; ++i)
+	{
+		version = still(&png);
+		film = pictureOf(png, &pixels) && yellowBar(pixels);
+		if (!film)
+			usleep(100000);
+	}
+	ASSERT_TRUE(film) << "/screen.png never showed the film while a page watched it";
+	// A busy machine's player may hold a picture a while; the film lasts 4 s.
+	const std::string first = version;
+	for (int i = 0; i < 20 && version == first; ++i)
+	{
+		usleep(100000);
+		version = still(&png);
+	}
+	EXPECT_NE(version, first) << "/screen.png stood still during the film";
+	ASSERT_TRUE(pictureOf(png, &pixels));
 	expectTestPicture(pixels);
 }
 
