@@ -2,14 +2,8 @@
 
 #include "shared_file.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <string.h>
 #include <sys/mman.h>
-#include <time.h>
-#include <unistd.h>
-
-#include <climits>
 
 namespace
 {

@@ -2,15 +2,11 @@
 
 #include "shared_file.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 
 namespace
 {
@@ -69,7 +65,6 @@ bool before(uint32_t a, uint32_t b)
 {
 	return (int32_t)(a - b) < 0;
 }
-
 
 // Copies whole frames between the ring and a flat buffer, in at most two
 // pieces where the ring wraps. The samples are plain bytes shared with
