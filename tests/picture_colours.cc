@@ -71,6 +71,16 @@ void expectTestPicture(const std::vector<uint32_t> &pixels)
 	}
 }
 
+bool showsTestPicture(const std::vector<uint32_t> &pixels)
+{
+	if (pixels.size() != (size_t)W * H)
+		return false;
+	for (const Place &p : testPicture)
+		if (!near(pixels[(size_t)p.y * W + p.x], p.colour, 48))
+			return false;
+	return true;
+}
+
 bool hasLine(const std::vector<uint32_t> &pixels)
 {
 	// White letters on the dark band near the bottom, left of the white bar.

@@ -10,6 +10,8 @@
 // 0xRRGGBB): the fixture's test picture at known places, the on-screen
 // line and the message of an unplayable disc.
 void expectTestPicture(const std::vector<uint32_t> &pixels);
+// Whether it shows the test picture, without saying why not.
+bool showsTestPicture(const std::vector<uint32_t> &pixels);
 bool hasLine(const std::vector<uint32_t> &pixels);
 bool hasMessage(const std::vector<uint32_t> &pixels);
 

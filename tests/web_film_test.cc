@@ -237,17 +237,13 @@ TEST_F(BoxTest, ScreenPngFollowsTheFilmWhileAPageWatchesTheStream)
 		writeFile("/tmp/still.png", png);
 		return readPicturePng("/tmp/still.png", *pixels);
 	};
-	auto yellowBar = [](const std::vector<uint32_t> &pixels) {
-		uint32_t p = pixels[150 * 720 + 405];
-		return (p >> 16 & 0xff) > 200 && (p >> 8 & 0xff) > 200 && (p & 0xff) < 60;
-	};
 	std::string png, version;
 	std::vector<uint32_t> pixels;
 	bool film = false;
 	for (int i = 0; i < 50 && !film; ++i)
 	{
 		version = still(&png);
-		film = pictureOf(png, &pixels) && yellowBar(pixels);
+		film = pictureOf(png, &pixels) && showsTestPicture(pixels);
 		if (!film)
 			usleep(100000);
 	}
