@@ -103,9 +103,10 @@ void movora_View::copy()
 	check.status = job.status;
 	check.discMeasured = discMounted();
 	check.discBytes = disc.bytes;
-	// Both walks cost a stat call a file, and a disc may hold thousands, so
-	// they run off the GUI thread. The layout only renames and changes
-	// modes, so the copy's sum is the same before it as after.
+	// Both walks, and the copy's layout, cost a stat call a file, and a
+	// disc may hold thousands, so they run off the GUI thread. The layout
+	// only renames and changes modes, so the copy's sum is the same before
+	// it as after.
 	{
 		const bool measureDisc = check.discMeasured, measureCopy = job.started;
 		uint64_t discBytes = 0, copiedBytes = 0;
@@ -120,6 +121,12 @@ void movora_View::copy()
 			                if (measureCopy)
 				                copiedBytes = treeBytes(folder);
 			                eDebug("[Movora] copy check walk ends");
+			                if (measureCopy)
+			                {
+				                eDebug("[Movora] copy layout begins");
+				                makeDvdLayout(folder);
+				                eDebug("[Movora] copy layout ends");
+			                }
 		                });
 		if (measureDisc)
 			check.discBytes = discBytes;
@@ -130,7 +137,6 @@ void movora_View::copy()
 	eString unfinished;
 	if (job.started)
 	{
-		makeDvdLayout(folder);
 		check.freeBytes = freeBytes(moviepath, &check.freeKnown);
 		unfinished = unfinishedCopyText(folder, check);
 	}
