@@ -99,6 +99,7 @@ TEST_F(CopyTest, CopiesIntoAFolderNamedAfterTheLabelAndRunsNothingElse)
 		{"../../etc", ".._.._etc"},
 		{"two\nlines", "two_lines"},
 		{"..", "__"},
+		{"Caf\xc3\xa9", "Caf\xc3\xa9"},
 	};
 	std::set<std::string> expected;
 	for (const Case &c : cases)
