@@ -73,9 +73,9 @@ void movora_View::copy()
 	copiedLine.sprintf("echo copied to %s...", target.c_str());
 	copyLine.sprintf("cp -a %s/* %s", kMountPoint, target.c_str());
 
-	// The script comes before the folder, so a copy that cannot start
-	// leaves no empty title folder behind. It ends with cp's status, so a
-	// failed copy is known for what it is.
+	// The script comes before the folder, so a script that cannot be
+	// written leaves no empty title folder behind. It ends with cp's
+	// status, so a failed copy is known for what it is.
 	if (!writeJobScript(kCopyScript, {"#!/bin/sh", mountLine(device), waitLine, copiedLine,
 	                                  "echo this may take several minutes!!!", copyLine,
 	                                  copyFinishedLine(moviepath, name), "exit $?"}))
@@ -134,17 +134,13 @@ void movora_View::copy()
 	}
 	releaseMountPoint();
 
+	// A job that could not start has been told by the job window; the
+	// folder made for it stays, as any copy's folder does.
 	eString unfinished;
 	if (job.started)
 	{
 		check.freeBytes = freeBytes(moviepath, &check.freeKnown);
 		unfinished = unfinishedCopyText(folder, check);
-	}
-	else
-	{
-		// The job window has told the viewer; the folder made for the job
-		// is still empty, and rmdir removes nothing else.
-		rmdir(folder.c_str());
 	}
 	// Checked (or never started): nothing is left for the next start.
 	endCopyRecord(moviepath, name);
