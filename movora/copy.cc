@@ -27,17 +27,19 @@ const char *const kCopyScript = "/var/tmp/.copy_dvd.sh";
 
 // "Copied X of Y bytes (Z%)": the copy's files against the disc's size.
 // Asked off the GUI thread (a disc may hold thousands of files), so it
-// reads only its own copies of the folder and the size.
+// reads only its own copies of the folder, the size and the two formats,
+// which are looked up here, on the GUI thread.
 JobProgress copyProgress(const eString &folder, uint64_t discBytes)
 {
-	return [folder, discBytes](const std::atomic<bool> &stop) {
+	const eString copiedOf = _("Copied %llu of %llu bytes (%d%%)\n"), copiedOnly = _("Copied %llu bytes\n");
+	return [folder, discBytes, copiedOf, copiedOnly](const std::atomic<bool> &stop) {
 		uint64_t copied = treeBytes(folder, TreeTop::All, &stop);
 		eString line;
 		// A disc without an ISO 9660 volume has no size to compare with.
 		if (discBytes == 0)
-			return line.sprintf("Copied %llu bytes\n", (unsigned long long)copied);
-		line.sprintf("Copied %llu of %llu bytes (%d%%)\n", (unsigned long long)copied,
-		             (unsigned long long)discBytes, percentOf(copied, discBytes));
+			return line.sprintf(copiedOnly.c_str(), (unsigned long long)copied);
+		line.sprintf(copiedOf.c_str(), (unsigned long long)copied, (unsigned long long)discBytes,
+		             percentOf(copied, discBytes));
 		return line;
 	};
 }
@@ -149,6 +151,6 @@ void movora_View::copy()
 		unlink(kCopyScript);
 	create_movielist();
 	if (!unfinished.empty())
-		showMessage(_(unfinished.c_str()), _("Copy DVD"), eMessageBox::btOK | eMessageBox::iconError);
+		showMessage(unfinished, _("Copy DVD"), eMessageBox::btOK | eMessageBox::iconError);
 	showAgain();
 }

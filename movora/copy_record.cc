@@ -182,14 +182,15 @@ void settleInterruptedCopies(const eString &moviepath)
 		{
 			eString folder = moviepath + "/" + record.name;
 			eDebug("[Movora] the copy in %s was cut short", folder.c_str());
+			// The formats are looked up, then filled in.
 			eString text, of;
 			if (record.discBytes)
-				of.sprintf(" of the disc's %s (%d%%)", byteSize(record.discBytes).c_str(),
+				of.sprintf(_(" of the disc's %s (%d%%)"), byteSize(record.discBytes).c_str(),
 				           percentOf(record.heldBytes, record.discBytes));
-			text.sprintf("The copy in %s was cut short when the receiver stopped: it holds %s%s.\n"
-			             "The folder stays: it may be all that can be read from this disc.",
+			text.sprintf(_("The copy in %s was cut short when the receiver stopped: it holds %s%s.\n"
+			               "The folder stays: it may be all that can be read from this disc."),
 			             folder.c_str(), byteSize(record.heldBytes).c_str(), of.c_str());
-			showMessage(_(text.c_str()), _("Copy DVD"), eMessageBox::btOK | eMessageBox::iconError);
+			showMessage(text, _("Copy DVD"), eMessageBox::btOK | eMessageBox::iconError);
 		}
 		endCopyRecord(moviepath, record.name);
 	}
