@@ -132,7 +132,7 @@ TEST_F(CopyTest, CopiesIntoAFolderNamedAfterTheLabelAndRunsNothingElse)
 	}
 }
 
-TEST_F(CopyTest, WritesTheSevenScriptLinesWithEscapedValues)
+TEST_F(CopyTest, WritesTheEightScriptLinesWithEscapedValues)
 {
 	struct Case { std::string label, folder; };
 	const std::vector<Case> cases = {{"MY MOVIE", "MYMOVIE"}, {"A;reboot $HOME", "A;reboot$HOME"}};
@@ -446,7 +446,9 @@ TEST_F(CopyTest, AStrayRecordNeverReachesOutsideTheTitleFolder)
 		EXPECT_TRUE(exists("/hdd/dvd/video_ts/video_ts.ifo"));
 		EXPECT_EQ(modeOf("/hdd/dvd/video_ts/video_ts.ifo"), 0444u);
 		if (!c.folder.empty() && c.folder != "OUT")
+		{
 			EXPECT_TRUE(exists("/hdd/dvd/" + c.folder + "/video_ts/video_ts.ifo"));
+		}
 		// Left as it was found.
 		EXPECT_NE(modeOf(record), 0u);
 	}
