@@ -79,7 +79,7 @@ TEST_F(DiscLabelTest, ReadsTheVolumeIdentifierWithItsFillSpaces)
 // of the same name, letters beyond ASCII included.
 TEST_F(DiscLabelTest, AFoldersNameSurvivesTheBurnAndTheCopyBack)
 {
-	for (const char *name : {"Caf\xc3\xa9", "MYMOVIE", "\xc3\x9cber"})
+	for (const char *name : {"Caf\xc3\xa9", "MYMOVIE", "\xc3\x9c" "ber"})
 	{
 		makeIsoImage("/tmp/label.iso", "PLACEHOLDER");
 		patchLabel("/tmp/label.iso", burnLabel(std::string("/hdd/dvd/") + name));
