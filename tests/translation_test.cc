@@ -6,12 +6,16 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <sys/mount.h>
+
 #include <functional>
+#include <memory>
 
 #include <econsole.h>
 #include <hostapp.h>
 
 #include "harness.h"
+#include "unwritable_var_tmp.h"
 
 namespace
 {
@@ -35,11 +39,35 @@ protected:
 		setenv("PATH", ("/tmp/slowbin:" + savedPath_).c_str(), 1);
 	}
 
+	// The title folder on a tmpfs too small for any disc.
+	void smallDisk()
+	{
+		makeDirs("/hdd/dvd");
+		smallDisk_ = mount("tmpfs", "/hdd/dvd", "tmpfs", 0, "size=64k") == 0;
+		ASSERT_TRUE(smallDisk_);
+	}
+	// /var/tmp read-only, so no job script can be written.
+	void readOnlyVarTmp()
+	{
+		unwritable_.reset(new UnwritableVarTmp(UnwritableVarTmp::ReadOnly, "/var/tmp/.copy_dvd.sh", "#!/bin/sh\n"));
+		ASSERT_TRUE(unwritable_->ok());
+	}
+	void undoMounts()
+	{
+		unwritable_.reset();
+		if (smallDisk_)
+			umount2("/hdd/dvd", MNT_DETACH);
+		smallDisk_ = false;
+	}
+
 	std::string savedPath_;
+	bool smallDisk_ = false;
+	std::unique_ptr<UnwritableVarTmp> unwritable_;
 	void TearDown() override
 	{
 		eConsoleAppContainer::shell = "/bin/sh";
 		setenv("PATH", savedPath_.c_str(), 1);
+		undoMounts();
 		unsetenv("LANGUAGE");
 		textdomain("messages");
 		BoxTest::TearDown();
@@ -122,12 +150,17 @@ TEST_F(TranslationTest, FormattedBoxesReadInGerman)
 		 {}, "brach ab",
 		 "messagebox \"DVD kopieren\" \"Die Kopie in /hdd/dvd/HALF brach ab, als der Receiver anhielt: Sie enthält "
 		 "1000 Bytes von den 3.9 KB der Disc (25%)."},
+		{"no room for the disc", [this] { smallDisk(); }, {"GREEN"}, "Nicht genug Platz",
+		 "messagebox \"DVD kopieren\" \"Nicht genug Platz in /hdd/dvd für die Disc!"},
+		{"a job script that cannot be written", [this] { readOnlyVarTmp(); }, {"GREEN"}, "ließ sich nicht schreiben",
+		 "messagebox \"Movora 0.51\" \"Das Auftragsskript /var/tmp/.copy_dvd.sh ließ sich nicht schreiben: "},
 	};
 	for (const Case &c : cases)
 	{
 		SCOPED_TRACE(c.name);
 		eConsoleAppContainer::shell = "/bin/sh";
 		setenv("PATH", savedPath_.c_str(), 1);
+		undoMounts();
 		system("rm -rf /hdd/dvd/* /hdd/dvd/.[!.]* /hdd/dvd_tools");
 		makeIsoImage(kDrive, "FILM");
 		makeIsoImage("/hdd/dvd/FILM.ISO", "FILM");
