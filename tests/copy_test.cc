@@ -156,6 +156,7 @@ TEST_F(CopyTest, WritesTheEightScriptLinesWithEscapedValues)
 		                                   space_replace("/hdd/dvd/." + c.folder + ".copied") + " 2>/dev/null" +
 		                                   "; (exit $status)\n"
 		                               "exit $?\n");
+		EXPECT_EQ(shellcheckFindings(readFile(kCaptured)), "");
 		// The mount point was made for the job; the script went after it.
 		EXPECT_TRUE(exists("/var/mnt/dvd"));
 		EXPECT_FALSE(exists(kScript));

@@ -273,6 +273,15 @@ TEST_F(ExtrasTest, FoldersWithBlanksStayOneArgument)
 	                       " to /var/mnt/dvd!!!!\" flags=0x11"), 0);
 	EXPECT_TRUE(mounted("/var/mnt/dvd"));
 	EXPECT_GE(journalIndex("debug mount /dev/cdroms/dvd\\ writer /var/mnt/dvd"), 0);
+	// The tools' command lines, as the console and the mount ran them, are
+	// clean shell.
+	std::vector<std::string> commands = {"mount /dev/cdroms/dvd\\ writer /var/mnt/dvd"};
+	for (const std::string &line : journal())
+		if (line.compare(0, 12, "child start ") == 0)
+			commands.push_back(line.substr(line.find(' ', 12) + 1));
+	EXPECT_EQ(commands.size(), 3u);
+	for (const std::string &command : commands)
+		EXPECT_EQ(shellcheckFindings(command), "") << command;
 	// Saved by GREEN, before the menu showed.
 	const int green = journalIndex("key GREEN");
 	ASSERT_GE(green, 0);
