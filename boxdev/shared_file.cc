@@ -49,6 +49,20 @@ bool isSealedMemfd(int fd)
 	return n > 7 && strncmp(to, "/memfd:", 7) == 0;
 }
 
+// Whether `fd` is the memfd made for a device of this name: a link that a
+// program of the box pointed at the other device's descriptor must not
+// make that one be replaced.
+bool isDeviceNamed(int fd, const std::string &name)
+{
+	char link[64], to[256];
+	snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+	ssize_t n = readlink(link, to, sizeof to - 1);
+	if (n <= 0)
+		return false;
+	to[n] = 0;
+	return std::string(to) == "/memfd:" + name + " (deleted)" && isSealedMemfd(fd);
+}
+
 bool failed(std::string *error, const std::string &what)
 {
 	if (error)
@@ -99,7 +113,7 @@ bool createSharedFile(const std::string &path, size_t size, const void *head, si
 	// The same number as before where the path reached a device of ours:
 	// a device made anew costs no descriptor.
 	int number = linkedDescriptor(path);
-	if (number < lowestDeviceFd || !isSealedMemfd(number) || dup3(fd, number, 0) < 0)
+	if (number < lowestDeviceFd || !isDeviceNamed(number, name) || dup3(fd, number, 0) < 0)
 		number = fcntl(fd, F_DUPFD, lowestDeviceFd);
 	int saved = errno;
 	::close(fd);
