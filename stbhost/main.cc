@@ -24,6 +24,7 @@
 #include "hostapp.h"
 #include "journal.h"
 #include "keyscript.h"
+#include "output_cleaner.h"
 #include "plugin_menu.h"
 #include "startup_libraries.h"
 #include "visible_text.h"
@@ -269,6 +270,17 @@ public:
 		return true;
 	}
 
+	// From here on the plug-ins and the programs they start write: what
+	// they print reaches the terminal, the log or the caller cleaned.
+	bool ownTheOutput()
+	{
+		std::string error;
+		if (output.start(&error))
+			return true;
+		fprintf(stderr, "stbhost: %s\n", error.c_str());
+		return fail(1);
+	}
+
 	// The start-up libraries, the runlevels up, the plug-in menu until it
 	// is left, the runlevels down.
 	void runTheMenu()
@@ -286,6 +298,7 @@ public:
 	// script failed or was not run to its end.
 	int finish()
 	{
+		output.stop();
 #ifdef STBHOST_TERMINAL
 		terminal.stop();
 #endif
@@ -300,7 +313,7 @@ public:
 		if (script.failed() || !script.finished())
 		{
 			for (auto &e : script.errors())
-				fprintf(stderr, "stbhost: %s\n", e.c_str());
+				fprintf(stderr, "stbhost: %s\n", visibleText(e).c_str());
 			if (!script.finished())
 				fprintf(stderr, "stbhost: the menu was left before the key script ended\n");
 			return 3;
@@ -320,6 +333,7 @@ private:
 	std::string logFile;
 	KeyScript script;
 	bool pictureTaken = false;
+	OutputCleaner output;
 #ifdef STBHOST_TERMINAL
 	TerminalFrontend terminal;
 #endif
@@ -433,7 +447,7 @@ int main(int argc, char **argv)
 	    !host.enterTheBox())
 		return host.exitCode;
 	host.setUpTheReceiver();
-	if (!host.prepareTheKeyScript() || !host.startTheFrontEnd())
+	if (!host.prepareTheKeyScript() || !host.startTheFrontEnd() || !host.ownTheOutput())
 		return host.exitCode;
 	host.runTheMenu();
 	return host.finish();
