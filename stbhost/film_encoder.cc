@@ -1,5 +1,6 @@
 #include "film_encoder.h"
 
+#include <malloc.h>
 #include <string.h>
 
 extern "C" {
@@ -310,6 +311,14 @@ bool FilmEncoder::start(const std::vector<uint32_t> *first, std::string *error)
 		return true;
 	// libx264's and the muxer's notes would fill the host's log.
 	av_log_set_level(AV_LOG_ERROR);
+	// The encoder's pictures and lookahead are big blocks, made anew at
+	// each start. Left to itself the C library raises its threshold for
+	// mapping such blocks after the first is freed, and keeps the next
+	// ones in its heaps, which a film's start and stop leave full of holes:
+	// the host grew by megabytes with every page that came and went. A
+	// fixed threshold maps them, and gives them back as they are freed.
+	static bool fixedThreshold = mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+	(void)fixedThreshold;
 	std::unique_ptr<Codec> codec(new Codec);
 	if (!codec->open(settings_, error))
 		return false;
@@ -353,6 +362,8 @@ void FilmEncoder::stop()
 	eDebug("[web] the film's encoder stopped after %.1f s: %llu pictures (%llu repeated), %llu bytes", seconds,
 	       (unsigned long long)s.pictures, (unsigned long long)s.repeated, (unsigned long long)s.bytes);
 	codec_.reset();
+	// What the encoder's thread freed in its heap goes back too.
+	malloc_trim(0);
 	running_ = false;
 }
 

@@ -345,14 +345,24 @@ struct WebDaemon::Impl
 				line += (answer.status >= 400 ? ": " : " ") + answer.logNote;
 			self.log(line);
 		}
-		return self.send(c, exchange, std::move(answer), false);
+		return self.send(c, exchange, std::move(answer), false, request.method == "HEAD");
 	}
 
-	MHD_Result send(MHD_Connection *c, Exchange *exchange, WebAnswer answer, bool close)
+	MHD_Result send(MHD_Connection *c, Exchange *exchange, WebAnswer answer, bool close, bool head = false)
 	{
 		exchange->answered = true;
 		MHD_Response *response;
-		if (answer.live)
+		if (answer.live && head)
+		{
+			// The head of a live body: no length, no chunks. The library
+			// would send a chunked answer's last chunk even to HEAD.
+			response = MHD_create_response_from_callback(
+				MHD_SIZE_UNKNOWN, 1024, [](void *, uint64_t, char *, size_t) { return MHD_CONTENT_READER_END_OF_STREAM; },
+				nullptr, nullptr);
+			if (response)
+				MHD_set_response_options(response, MHD_RF_HTTP_VERSION_1_0_ONLY, MHD_RO_END);
+		}
+		else if (answer.live)
 		{
 			auto send = std::make_shared<LiveSend>();
 			send->body = answer.live;
