@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -37,15 +38,46 @@ eString recordedName(const eString &file, const char *state)
 	return file.substr(1, file.size() - suffix.size() - 1);
 }
 
+// Whether a recorded name can be one of our copies' folders: the plug-in
+// makes its records from folder names that are single, printable path
+// components, so anything else (a stray "....copied" naming "..", say)
+// was put there by someone else and must never lead outside the title
+// folder.
+bool plainFolderName(const eString &name)
+{
+	if (name.empty() || name == "." || name == "..")
+		return false;
+	for (unsigned char c : name)
+		if (c == '/' || c < 0x20 || c == 0x7f)
+			return false;
+	return true;
+}
+
+// Whether `path` is itself what `test` asks for, without following a link.
+bool entryIs(const eString &path, bool (*test)(mode_t))
+{
+	struct stat st;
+	return lstat(path.c_str(), &st) == 0 && test(st.st_mode);
+}
+
+bool isRegular(mode_t mode) { return S_ISREG(mode); }
+bool isFolder(mode_t mode) { return S_ISDIR(mode); }
+
+// The disc's size in a record; 0 when it holds none. Opened without
+// following a link and without waiting: a FIFO put in its place must not
+// hold up the start.
 uint64_t recordedDiscBytes(const eString &path)
 {
 	unsigned long long bytes = 0;
-	if (FILE *in = fopen(path.c_str(), "r"))
-	{
-		if (fscanf(in, "disc=%llu", &bytes) != 1)
-			bytes = 0;
-		fclose(in);
-	}
+	int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+	if (fd < 0)
+		return 0;
+	struct stat st;
+	char text[64] = {0};
+	if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read(fd, text, sizeof text - 1) > 0 &&
+	    sscanf(text, "disc=%llu", &bytes) != 1)
+		bytes = 0;
+	close(fd);
 	return bytes;
 }
 }
@@ -100,9 +132,17 @@ void settleInterruptedCopies(const eString &moviepath)
 		bool finished = name.empty();
 		if (finished)
 			name = recordedName(file, kCopied);
-		if (name.empty() || name.find('/') != eString::npos)
+		if (name.empty())
 			continue;
 		eString folder = moviepath + "/" + name;
+		// Only our own kind of record, for a real folder of the title
+		// folder, is acted on; anything else is left as it is.
+		if (!plainFolderName(name) || !entryIs(moviepath + "/" + file, isRegular) ||
+		    (access(folder.c_str(), F_OK) == 0 && !entryIs(folder, isFolder)))
+		{
+			eDebug("[Movora] ignoring %s/%s: it is no record of a copy", moviepath.c_str(), file.c_str());
+			continue;
+		}
 		makeDvdLayout(folder);
 		if (!finished && access(folder.c_str(), F_OK) == 0)
 		{

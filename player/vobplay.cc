@@ -94,6 +94,12 @@ void showFailure(PictureOutput &pictures, RemoteControlPipe &keys, const std::st
 		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
 		if (left.count() <= 0)
 			return;
+		if (!keys.isOpen())
+		{
+			// No remote control: nothing can end the message early.
+			std::this_thread::sleep_for(left);
+			return;
+		}
 		std::string key = keys.readKey((int)left.count());
 		if (key == "EXIT" || key == "OK")
 			return;
@@ -119,16 +125,17 @@ double threadCpuSeconds(clockid_t clock)
 // watches the player's thread: once one call has burnt this much of a core
 // (a slow drive waits, it does not burn), the disc is given up: the viewer
 // is told why and the player returns 1. The player's thread is inside the
-// library meanwhile and touches neither the picture nor the keys.
+// library meanwhile; still, the watch shares none of its objects: it maps
+// the frame buffer and opens the remote control anew for its message.
 const double loopCpuSeconds = 1.0;
 
 class LoopWatch
 {
 public:
-	LoopWatch(DiscNavigator &disc, PictureOutput &pictures, RemoteControlPipe &keys)
+	explicit LoopWatch(DiscNavigator &disc)
 	{
 		pthread_getcpuclockid(pthread_self(), &clock_);
-		thread_ = std::thread([this, &disc, &pictures, &keys] { watch(disc, pictures, keys); });
+		thread_ = std::thread([this, &disc] { watch(disc); });
 	}
 	~LoopWatch()
 	{
@@ -141,7 +148,7 @@ private:
 	std::atomic<bool> done_{false};
 	std::thread thread_;
 
-	void watch(DiscNavigator &disc, PictureOutput &pictures, RemoteControlPipe &keys)
+	void watch(DiscNavigator &disc)
 	{
 		long long call = 0;
 		double cpuAtStart = 0;
@@ -157,6 +164,11 @@ private:
 			}
 			if (threadCpuSeconds(clock_) - cpuAtStart > loopCpuSeconds)
 			{
+				std::string why;
+				PictureOutput pictures;
+				pictures.open(FrameBufferFile::defaultPath(), &why);
+				RemoteControlPipe keys;
+				keys.openForPlayer(RemoteControlPipe::defaultPath(), &why);
 				showFailure(pictures, keys, "its navigation program loops without showing a picture");
 				_exit(finish(1));
 			}
@@ -189,7 +201,7 @@ int main(int argc, char **argv)
 		fprintf(stderr, "vobplay: no remote control: %s\n", why.c_str());
 
 	DiscNavigator disc;
-	LoopWatch watch(disc, pictures, keys);
+	LoopWatch watch(disc);
 	if (!checkNavigationData(path, &why) || !disc.open(path, &why))
 	{
 		showFailure(pictures, keys, why);

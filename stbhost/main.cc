@@ -333,19 +333,18 @@ private:
 		return false;
 	}
 
-	// While the terminal shows the screen, the log (stderr) goes to a
-	// file; with the web page, only when --log names one.
+	// While the terminal or the web page shows the screen, the log
+	// (stderr) goes to a file: --log, else the box's stbhost.log. A key
+	// script's run logs to stderr.
 	bool openTheLog()
 	{
-		if (interactive)
+		if (interactive || web)
 		{
 			logFile = absolute(!options.log.empty() ? options.log
 			                   : !options.box.empty() ? options.box + "/stbhost.log" : "/tmp/stbhost.log");
 			if (!options.box.empty())
 				mkdir(absolute(options.box).c_str(), 0755);
 		}
-		else if (web && !options.log.empty())
-			logFile = absolute(options.log);
 		if (logFile.empty())
 			return true;
 		int fd = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -354,6 +353,10 @@ private:
 			perror(("stbhost: " + logFile).c_str());
 			return fail(2);
 		}
+		// The web page's operator keeps this terminal: told once where
+		// the log goes instead.
+		if (web)
+			fprintf(stderr, "stbhost: the log is in %s\n", logFile.c_str());
 		dup2(fd, 2);
 		close(fd);
 		return true;

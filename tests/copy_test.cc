@@ -12,7 +12,9 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include "harness.h"
 #include "space_replace.h"
@@ -364,6 +366,90 @@ TEST_F(CopyTest, AFinishedCopyLeavesNoRecord)
 	RunResult run = runMovora(kCopyOnce);
 	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
 	EXPECT_EQ(folderEntries("/hdd/dvd"), std::set<std::string>({"MYMOVIE"}));
+}
+
+} // namespace
+
+namespace
+{
+
+mode_t modeOf(const std::string &path)
+{
+	struct stat st;
+	return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Files in the title folder that look like a copy's record but were not
+// made by the plug-in: a name of "." or "..", one with a control byte, a
+// record that is a link or a FIFO, a record whose folder is a link out of
+// the title folder. The start neither touches anything outside the title
+// folder nor waits on any of them, and leaves them as they are.
+TEST_F(CopyTest, AStrayRecordNeverReachesOutsideTheTitleFolder)
+{
+	enum Kind { Regular, Link, Fifo };
+	struct Case { const char *name; std::string record; Kind kind; std::string folder; };
+	const std::vector<Case> cases = {
+		{"dot dot, copied", "....copied", Regular, ""},
+		{"dot dot, copying", "....copying", Regular, ""},
+		{"dot, copied", "...copied", Regular, ""},
+		{"dot, copying", "...copying", Regular, ""},
+		{"a control byte", ".A\001B.copying", Regular, "A\001B"},
+		{"a linked record", ".LINKED.copying", Link, "LINKED"},
+		{"a FIFO record", ".PIPED.copying", Fifo, "PIPED"},
+		{"a linked folder", ".OUT.copied", Regular, "OUT"},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		system("chmod -R u+w /hdd 2>/dev/null; rm -rf /hdd/*");
+		// Outside the title folder, and the title folder's own top.
+		writeFile("/hdd/video_ts/video_ts.ifo", "ifo", 0444);
+		chmod("/hdd/video_ts", 0555);
+		writeFile("/hdd/dvd/video_ts/video_ts.ifo", "ifo", 0444);
+		const std::string record = "/hdd/dvd/" + c.record;
+		if (!c.folder.empty())
+			writeFile("/hdd/dvd/" + c.folder + "/video_ts/video_ts.ifo", "ifo", 0444);
+		if (c.kind == Regular)
+			writeFile(record, "disc=4000\n");
+		else if (c.kind == Link)
+			ASSERT_EQ(symlink("/hdd/video_ts/video_ts.ifo", record.c_str()), 0);
+		else
+			ASSERT_EQ(mkfifo(record.c_str(), 0644), 0);
+		if (c.folder == "OUT")
+		{
+			system("rm -rf /hdd/dvd/OUT");
+			ASSERT_EQ(symlink("/hdd", "/hdd/dvd/OUT"), 0);
+		}
+		// Whoever waits to read the FIFO lets its writer open it at once.
+		std::atomic<bool> running{true}, waitedOn{false};
+		std::thread writer([&] {
+			while (running && c.kind == Fifo && !waitedOn)
+			{
+				int fd = open(record.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+				if (fd >= 0)
+					waitedOn = true, close(fd);
+				usleep(20000);
+			}
+		});
+		const int from = (int)journal().size();
+		RunResult run = runMovora({"wait \"Movie List of\" 10", "EXIT"});
+		running = false;
+		writer.join();
+		EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+		EXPECT_FALSE(waitedOn);
+		EXPECT_EQ(journalIndex("was cut short", from), -1);
+		EXPECT_GE(journalIndex("debug [Movora] ignoring /hdd/dvd/", from), from);
+		EXPECT_TRUE(exists("/hdd/video_ts/video_ts.ifo"));
+		EXPECT_EQ(modeOf("/hdd/video_ts"), 0555u);
+		EXPECT_EQ(modeOf("/hdd/video_ts/video_ts.ifo"), 0444u);
+		EXPECT_TRUE(exists("/hdd/dvd/video_ts/video_ts.ifo"));
+		EXPECT_EQ(modeOf("/hdd/dvd/video_ts/video_ts.ifo"), 0444u);
+		if (!c.folder.empty() && c.folder != "OUT")
+			EXPECT_TRUE(exists("/hdd/dvd/" + c.folder + "/video_ts/video_ts.ifo"));
+		// Left as it was found.
+		EXPECT_NE(modeOf(record), 0u);
+	}
+	system("chmod -R u+w /hdd 2>/dev/null");
 }
 
 } // namespace
