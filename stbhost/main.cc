@@ -406,7 +406,15 @@ private:
 		settings.pageDir = SOURCE_DIR "/web";
 		std::string error = "no random token can be had";
 		// Set first: a press may ask for a picture as soon as the page is served.
-		webFrontend.onSnapshot = [this] { writeRequestedPicture(); };
+		// The page saves F12's picture in the browser itself; an F12 sent
+		// otherwise writes only the --snapshot file the operator named,
+		// never new files of its own on the PC.
+		webFrontend.onSnapshot = [this] {
+			if (picture.dir >= 0)
+				writeRequestedPicture();
+			else
+				eDebug("[web] F12: nothing is written on this PC without --snapshot; the page saves its picture itself");
+		};
 		if (settings.token.empty() || !webFrontend.start(settings, &error))
 		{
 			fprintf(stderr, "stbhost: %s\n", error.c_str());
