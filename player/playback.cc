@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <thread>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -65,7 +66,7 @@ void Playback::showOldestHeld()
 		due += std::chrono::microseconds((long)((h.seconds - heard) * 1e6));
 	if (!waitUntil(due))
 		return;  // stopped, paused or jumped (which dropped what was held)
-	++frames_;
+	played_ += h.duration;
 	if (Clock::now() > due + tooLate)
 		++dropped_;
 	else
@@ -100,7 +101,7 @@ void Playback::showHeld(bool all)
 void Playback::resetClock()
 {
 	start_ = Clock::now();
-	frames_ = 0;
+	played_ = 0;
 	soundUntil_ = -1;
 }
 
@@ -146,11 +147,11 @@ std::string Playback::line()
 	return paused_ ? text + "  Paused" : text;
 }
 
-void Playback::showHighlight()
+void Playback::showHighlight(bool activated)
 {
 	int x0, y0, x1, y1;
 	uint32_t colours[4];
-	if (disc_.highlight(&x0, &y0, &x1, &y1, colours))
+	if (disc_.highlight(&x0, &y0, &x1, &y1, colours, activated))
 		pictures_.setHighlight(true, x0, y0, x1, y1, colours);
 	else
 		pictures_.setHighlight(false);
@@ -166,13 +167,29 @@ void Playback::chooseStreams()
 	}
 	decoder_->setAudioStream(audio_);
 	std::vector<int> subtitles = disc_.subtitleStreams();
-	if (std::find(subtitles.begin(), subtitles.end(), subtitle_) == subtitles.end())
+	if (subtitle_ >= 0 && std::find(subtitles.begin(), subtitles.end(), subtitle_) == subtitles.end())
+	{
 		subtitle_ = -1;
+		subtitleChosen_ = false;
+	}
+	subpicture_ = Subpicture();
+	followDiscSubtitles();
+}
+
+void Playback::followDiscSubtitles()
+{
+	streamVersion_ = disc_.streamVersion();
+	int active = disc_.activeSubpictureStream();
+	if (!subtitleChosen_)
+		subtitle_ = disc_.discShowsSubtitles() ? active : -1;
 	// With subtitles off the disc's own stream is still decoded: its
 	// forced subtitles (and a menu's buttons) always show.
-	int active = disc_.activeSubpictureStream();
-	decoder_->setSubpictureStream(subtitle_ >= 0 ? subtitle_ : active >= 0 ? active : 0);
-	subpicture_ = Subpicture();
+	int stream = subtitle_ >= 0 ? subtitle_ : active >= 0 ? active : 0;
+	if (stream != decoder_->subpictureStream())
+	{
+		decoder_->setSubpictureStream(stream);
+		subpicture_ = Subpicture();
+	}
 }
 
 void Playback::nextAudio()
@@ -195,6 +212,7 @@ void Playback::nextSubtitles()
 		return;
 	auto at = std::find(subtitles.begin(), subtitles.end(), subtitle_);
 	subtitle_ = at == subtitles.end() ? subtitles.front() : at + 1 == subtitles.end() ? -1 : *(at + 1);
+	subtitleChosen_ = true;
 	int active = disc_.activeSubpictureStream();
 	int stream = subtitle_ >= 0 ? subtitle_ : active >= 0 ? active : 0;
 	if (stream != decoder_->subpictureStream())
@@ -224,11 +242,16 @@ void Playback::handleKey(const std::string &key)
 		// The disc's buttons win over the keys' meaning outside a menu.
 		if (key == "OK")
 		{
+			// The pressed button in its "activated" colours, a moment.
+			showHighlight(true);
+			pictures_.redraw(line());
+			if (paced)
+				std::this_thread::sleep_for(std::chrono::milliseconds(activatedMs));
 			disc_.activate();
 			jumped();
 		}
-		else
-			disc_.moveSelection(key);
+		else if (disc_.moveSelection(key))
+			jumped();  // an auto-action button: the disc goes on at once
 		showHighlight();
 	}
 	else if (key == "OK")
@@ -237,7 +260,7 @@ void Playback::handleKey(const std::string &key)
 		if (sound_)
 			sound_->pause(paused_);
 		if (!paused_)  // the clock goes on from the picture shown
-			start_ = Clock::now() - std::chrono::microseconds((long)(frames_ * 1e6 / decoder_->frameRate()));
+			start_ = Clock::now() - std::chrono::microseconds((long)(played_ * 1e6));
 	}
 	else if ((key == "LEFT" && disc_.previousChapter()) || (key == "RIGHT" && disc_.nextChapter()))
 		jumped();
@@ -322,6 +345,8 @@ int Playback::play()
 			waitUntil(Clock::now());  // until a key resumes, jumps or stops
 			continue;
 		}
+		if (disc_.streamVersion() != streamVersion_)
+			followDiscSubtitles();
 		if (disc_.paletteVersion() != paletteVersion_)
 		{
 			paletteVersion_ = disc_.paletteVersion();
@@ -394,13 +419,15 @@ int Playback::play()
 			// held goes out at once and the wall clock goes on from there.
 			AVFrame *copy = av_frame_clone(decoder_->frame());
 			if (copy)
-				held_.push_back(Held{copy, decoder_->frameSeconds(), subpicture_});
+				held_.push_back(Held{copy, decoder_->frameSeconds(), decoder_->frameDuration(), subpicture_});
 			showHeld(!bySound);
 			if (!bySound)
-				start_ = Clock::now() - std::chrono::microseconds((long)(frames_ * 1e6 / decoder_->frameRate()));
+				start_ = Clock::now() - std::chrono::microseconds((long)(played_ * 1e6));
 			continue;
 		}
-		auto due = start_ + std::chrono::microseconds((long)(frames_ * 1e6 / decoder_->frameRate()));
+		// Each picture stays its own time: NTSC film's repeated fields make
+		// every other one stay half a frame longer.
+		auto due = start_ + std::chrono::microseconds((long)(played_ * 1e6));
 		if (paced && !waitUntil(due))
 			continue;  // stopped, paused or jumped: this picture is from before
 		if (!paced)
@@ -409,7 +436,7 @@ int Playback::play()
 			if (!key.empty())
 				handleKey(key);
 		}
-		++frames_;
+		played_ += decoder_->frameDuration();
 		if (paced && Clock::now() > due + tooLate)
 			++dropped_;
 		else

@@ -52,6 +52,10 @@ public:
 	// tests, from another thread).
 	double shownSeconds() const { return shownSeconds_; }
 
+	// How long a pressed button shows its "activated" colours before the
+	// disc goes on.
+	static const int activatedMs = 150;
+
 	// Without pacing every picture is shown at once and still frames end
 	// at once (the bench).
 	bool paced = true;
@@ -67,7 +71,7 @@ private:
 	bool paused_ = false, stop_ = false;
 	bool discard_ = false;         // the disc went elsewhere: what is still decoded is old
 	Clock::time_point start_;     // when picture 0 since the last break was due
-	long frames_ = 0;             // pictures since the last break
+	double played_ = 0;           // seconds of pictures since the last break (their own durations)
 	Clock::time_point lineUntil_;
 	long shown_ = 0, dropped_ = 0;
 	std::atomic<double> shownSeconds_{-1};
@@ -76,13 +80,15 @@ private:
 	int audio_ = -1;               // the audio stream heard (-1: the first met)
 	bool audioChosen_ = false;     // by the viewer, not the disc
 	int subtitle_ = -1;            // the subtitles shown (-1: off, forced ones only)
+	bool subtitleChosen_ = false;  // by the viewer (YELLOW), not the disc
+	int streamVersion_ = -1;       // the disc's stream changes followed so far
 	Subpicture subpicture_;        // the last one decoded
 	// Pictures decoded ahead while the sound clock leads, each with the
 	// subpicture that was current when it was decoded.
 	struct Held
 	{
 		AVFrame *frame;
-		double seconds;
+		double seconds, duration;
 		Subpicture subpicture;
 	};
 	std::deque<Held> held_;
@@ -95,7 +101,9 @@ private:
 	bool waitUntil(Clock::time_point due);
 	// Stays on a still frame for its time or until a key moves on.
 	void holdStill(int seconds);
-	void showHighlight();
+	void showHighlight(bool activated = false);
+	// Follows the disc's own subtitle choice unless the viewer made one.
+	void followDiscSubtitles();
 	// Chooses the streams for a new stretch of the disc.
 	void chooseStreams();
 	// GREEN and YELLOW.
