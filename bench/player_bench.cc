@@ -311,6 +311,40 @@ void BM_MenuOkToFeature(benchmark::State &state)
 	}
 }
 
+// BLUE (forward 1 min) two seconds into the film disc's title, to the
+// first picture of the new place: the key's line is drawn at once over the
+// old picture, and no picture of the old place follows it.
+void BM_SeekOneMinute(benchmark::State &state)
+{
+	std::string why;
+	FrameBufferFile::create("/dev/fb0", &why);
+	RemoteControlPipe::create("/dev/rc0", &why);
+	RemoteControlPipe rc;
+	rc.openForHost("/dev/rc0", &why);
+	FrameBufferFile fb;
+	fb.open("/dev/fb0", &why);
+	state.SetLabel(filmDisc());
+	for (auto _ : state)
+	{
+		pid_t pid = startPlayerOn(filmDisc());
+		std::this_thread::sleep_for(std::chrono::seconds(2));
+		auto whole = [&](uint32_t after) {
+			while (fb.sequence() == after || (fb.sequence() & 1))
+				fb.waitForChange(fb.sequence(), 5);
+			return fb.sequence();
+		};
+		// Just after a picture landed, so that the next one to land is the
+		// key's line and then the new place's first picture.
+		uint32_t before = whole(fb.sequence() & ~1u);
+		auto start = std::chrono::steady_clock::now();
+		rc.sendKey("BLUE");
+		whole(whole(before));
+		state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+		rc.sendKey("EXIT");
+		waitpid(pid, 0, 0);
+	}
+}
+
 pid_t startPlayer()
 {
 	pid_t pid = fork();
@@ -553,4 +587,5 @@ BENCHMARK(BM_FilmDecodeAndFrameBuffer)->Iterations(1)->Unit(benchmark::kMillisec
 BENCHMARK(BM_FilmWithSubtitles)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilmWithMenuOverlay)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OkInListToFirstPicture)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeekOneMinute)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MenuOkToFeature)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

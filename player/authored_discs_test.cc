@@ -314,3 +314,42 @@ TEST_F(AuthoredDisc, ATitleMenuWithoutFirstPlayIsAMenu)
 	EXPECT_TRUE(nav.hasButtons());
 	EXPECT_TRUE(nav.inMenu());
 }
+
+// The seek keys while a title plays: the time from the key to the title's
+// end tells where the player went.
+TEST_F(AuthoredDisc, DigitsChooseTheChapterAndZeroAndBlueStepInTime)
+{
+	const struct
+	{
+		std::string disc;
+		double pressAt;
+		const char *key;
+		double atLeast, atMost;  // from the key to the end
+		const char *what;
+	} table[] = {
+		{SOURCE_DIR "/fixtures/tiny_dvd", 0.3, "2", 1.2, 3.2, "2: the second of two 2-second chapters"},
+		{disc("chapters"), 0.5, "1 2", 0.8, 2.4, "1 then 2: chapter 12 of 12, the last 1.4 s"},
+		{disc("chapters"), 0.5, "9", 2.6, 4.4, "9: chapter 9, the last 3.2 s"},
+		{disc("seamless"), 3.0, "0", 5.0, 9.0, "0: back 10 s, to the start of a 6-second title"},
+		{disc("seamless"), 1.0, "BLUE", 0.3, 3.0, "BLUE: forward 1 min, to the last seconds"},
+	};
+	for (const auto &row : table)
+	{
+		SCOPED_TRACE(row.what);
+		start(row.disc);
+		std::this_thread::sleep_for(std::chrono::milliseconds((int)(row.pressAt * 1000)));
+		auto pressed = Clock::now();
+		std::string keys = row.key;
+		for (size_t at = 0, space; at < keys.size(); at = space + 1)
+		{
+			space = keys.find(' ', at);
+			if (space == std::string::npos)
+				space = keys.size();
+			rc.sendKey(keys.substr(at, space - at));
+		}
+		EXPECT_EQ(finish(12), 0);
+		double took = std::chrono::duration<double>(Clock::now() - pressed).count();
+		EXPECT_GE(took, row.atLeast);
+		EXPECT_LE(took, row.atMost);
+	}
+}

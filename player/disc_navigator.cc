@@ -459,6 +459,28 @@ bool DiscNavigator::playTitle(int number)
 	return dvdnav_title_play(nav_, number) == DVDNAV_STATUS_OK;
 }
 
+bool DiscNavigator::playChapter(int number)
+{
+	int t = title();
+	if (inMenu() || t <= 0 || number < 1 || number > chapterCount())
+		return false;
+	Call call(*this);
+	settled_ = false;
+	return dvdnav_part_play(nav_, t, number) == DVDNAV_STATUS_OK;
+}
+
+bool DiscNavigator::seekBy(double delta)
+{
+	if (inMenu() || title() <= 0)
+		return false;
+	double length = titleSeconds(), target = seconds() + delta;
+	// A step past the end lands in the last seconds, not past the title.
+	target = std::max(0.0, std::min(target, length - 2));
+	Call call(*this);
+	settled_ = false;
+	return dvdnav_time_search(nav_, (uint64_t)(target * 90000)) == DVDNAV_STATUS_OK;
+}
+
 bool DiscNavigator::callMenu()
 {
 	Call call(*this);

@@ -108,6 +108,11 @@ public:
 	bool nextChapter();
 	bool previousChapter();
 	bool playTitle(int number);
+	// Chapter `number` of the current title.
+	bool playChapter(int number);
+	// Moves `seconds` (back when below 0) within the current title, kept
+	// between its start and its last seconds.
+	bool seekBy(double seconds);
 	bool callMenu();
 
 	// When the library's current call began (steady clock, ms), or 0 when

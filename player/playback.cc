@@ -27,6 +27,10 @@ const auto tooLate = std::chrono::milliseconds(80);
 // 0.7 s after its pictures in the stream (the video buffer's delay).
 const double soundAhead = 0.2;
 const double heldSeconds = 1.5;
+// How long after a digit a second one makes a two-digit chapter.
+const auto digitWait = std::chrono::milliseconds(1000);
+// The steps in time: 0 back, BLUE forward.
+const double stepBack = -10, stepForward = 60;
 // A still frame of this length stays until a button is activated.
 const int endlessStill = 255;
 
@@ -269,11 +273,55 @@ void Playback::handleKey(const std::string &key)
 		jumped();
 	else if (key == "RED" && disc_.callMenu())
 		jumped();
+	else if (key.size() == 1 && key[0] >= '0' && key[0] <= '9' && !disc_.inMenu())
+		typeDigit(key[0]);
+	else if (key == "BLUE" && disc_.seekBy(stepForward))
+		jumped();
 	else if (key == "GREEN")
 		nextAudio();
 	else if (key == "YELLOW")
 		nextSubtitles();
 	pictures_.redraw(line());
+}
+
+void Playback::typeDigit(char digit)
+{
+	if (digits_.empty() && digit == '0')
+	{
+		if (disc_.seekBy(stepBack))
+			jumped();
+		return;
+	}
+	digits_ += digit;
+	digitsUntil_ = Clock::now() + digitWait;
+	// At once when no second digit can make a chapter of this title.
+	if (digits_.size() >= 2 || (digits_[0] - '0') * 10 > disc_.chapterCount())
+		digitsDue();
+}
+
+void Playback::digitsDue()
+{
+	if (digits_.empty() || (digits_.size() < 2 && Clock::now() < digitsUntil_ &&
+	                        (digits_[0] - '0') * 10 <= disc_.chapterCount()))
+		return;
+	int number = std::stoi(digits_);
+	digits_.clear();
+	goToChapter(number);
+}
+
+void Playback::goToChapter(int number)
+{
+	if (disc_.playChapter(number))
+		jumped();
+	lineUntil_ = Clock::now() + lineShown;
+}
+
+int Playback::keyWaitMs(int ms) const
+{
+	if (digits_.empty())
+		return ms;
+	auto left = std::chrono::duration_cast<std::chrono::milliseconds>(digitsUntil_ - Clock::now()).count() + 1;
+	return (int)std::max<long long>(0, std::min<long long>(ms, left));
 }
 
 bool Playback::waitUntil(Clock::time_point due)
@@ -284,11 +332,16 @@ bool Playback::waitUntil(Clock::time_point due)
 		if (now >= due && !paused_)
 			return true;
 		int ms = paused_ ? 1000 : (int)std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1;
-		std::string key = keys_.readKey(ms);
-		if (key.empty())
-			continue;
 		long jumps = jumps_;
 		bool wasPaused = paused_;
+		std::string key = keys_.readKey(keyWaitMs(ms));
+		if (key.empty())
+		{
+			digitsDue();
+			if (stop_ || jumps_ != jumps)
+				return false;
+			continue;
+		}
 		handleKey(key);
 		if (stop_ || jumps_ != jumps || paused_ != wasPaused)
 			return false;
@@ -308,11 +361,15 @@ void Playback::holdStill(int seconds)
 		if (seconds != endlessStill && now >= due && !paused_)
 			break;
 		auto until = seconds == endlessStill || paused_ ? now + std::chrono::seconds(1) : std::min(due, now + std::chrono::seconds(1));
-		std::string key = keys_.readKey((int)std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1);
+		std::string key = keys_.readKey(keyWaitMs((int)std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1));
 		if (!key.empty())
 			handleKey(key);
-		else if (lineShowing && line().empty())
-			pictures_.redraw(line());  // the line's time is over
+		else
+		{
+			digitsDue();
+			if (lineShowing && line().empty())
+				pictures_.redraw(line());  // the line's time is over
+		}
 		lineShowing = !line().empty();
 	}
 	if (!stop_ && jumps == jumps_)
@@ -435,6 +492,7 @@ int Playback::play()
 			std::string key = keys_.readKey(0);
 			if (!key.empty())
 				handleKey(key);
+			digitsDue();
 		}
 		played_ += decoder_->frameDuration();
 		if (paced && Clock::now() > due + tooLate)

@@ -24,6 +24,8 @@ struct AVFrame;
 //   chapter, UP/DOWN to the next/previous title;
 //   RED calls the disc's menu; GREEN the next audio stream; YELLOW the
 //   subtitles: off, each stream, off again (forced ones always show);
+//   the digits 1-9, or two typed within a second, go to that chapter; 0
+//   steps back 10 s, BLUE forward 1 min;
 //   EXIT stops.
 // Sound goes to a SoundSink; while the sink keeps a clock the pictures
 // follow it, else the wall clock. A disc's sound comes later in the
@@ -73,6 +75,10 @@ private:
 	Clock::time_point start_;     // when picture 0 since the last break was due
 	double played_ = 0;           // seconds of pictures since the last break (their own durations)
 	Clock::time_point lineUntil_;
+	// Digits typed for a chapter, acted on when a second one comes or
+	// once digitWait has passed.
+	std::string digits_;
+	Clock::time_point digitsUntil_;
 	long shown_ = 0, dropped_ = 0;
 	std::atomic<double> shownSeconds_{-1};
 	long jumps_ = 0;              // counts the viewer's jumps, so a wait sees one
@@ -96,6 +102,14 @@ private:
 
 	int play();
 	void handleKey(const std::string &key);
+	// A digit while a title plays: 1-9 or two in quick succession choose
+	// the chapter, 0 alone steps back.
+	void typeDigit(char digit);
+	// Acts on the digits typed once their time has passed.
+	void digitsDue();
+	void goToChapter(int number);
+	// How long a readKey may wait before digits are due.
+	int keyWaitMs(int ms) const;
 	// Waits until `due` (while paused: until resumed) and obeys the keys
 	// meanwhile; false when a key changed the course (stop, jump, pause).
 	bool waitUntil(Clock::time_point due);
