@@ -13,8 +13,9 @@ PACKAGES="build-essential cmake pkg-config libsigc++-2.0-dev libgtest-dev libben
 # npm, unless a node with its own npm is there already) ----
 PACKAGES="$PACKAGES fonts-dejavu-core libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libasound2-dev"
 PACKAGES="$PACKAGES libmicrohttpd-dev libcpp-httplib-dev chromium"
-# the crafted discs of the player's tests are authored at test time
-PACKAGES="$PACKAGES dvdauthor"
+# The player's tests author their small discs at test time
+# (fixtures/make_player_discs.sh); mjpegtools has mpeg2enc and mplex.
+PACKAGES="$PACKAGES ffmpeg dvdauthor mjpegtools"
 command -v node >/dev/null && command -v npm >/dev/null || PACKAGES="$PACKAGES nodejs npm"
 # ---- end of PC front-ends ----
 [ $# -gt 0 ] && PACKAGES="$*"
