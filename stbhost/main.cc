@@ -411,7 +411,7 @@ private:
 		// otherwise writes only the --snapshot file the operator named,
 		// never new files of its own on the PC.
 		webFrontend.onSnapshot = [this] {
-			if (picture.dir >= 0)
+			if (!options.snapshot.empty())
 				writeRequestedPicture();
 			else
 				eDebug("[web] F12: nothing is written on this PC without --snapshot; the page saves its picture itself");
