@@ -713,6 +713,9 @@ bool enterBox(const BoxOptions &options, std::string *error)
 		// namespace cannot be left, so the caller must give up.
 		if (oldNs >= 0 && !userNs && setns(oldNs, CLONE_NEWNS) == 0 && oldCwd >= 0)
 			(void)!fchdir(oldCwd);
+		if (boxIdmap >= 0)
+			close(boxIdmap);
+		boxIdmap = -1;
 		if (oldNs >= 0)
 			close(oldNs);
 		if (oldCwd >= 0)
