@@ -9,11 +9,11 @@
 
 namespace
 {
-KeyAction remote(const char *name)
+KeyAction remote(eRCKey key)
 {
 	KeyAction action;
 	action.kind = KeyAction::Remote;
-	action.key = HostApp::keyFromName(name);
+	action.key = key;
 	return action;
 }
 
@@ -37,17 +37,17 @@ KeyAction mapTerminalKey(int key, const KeyContext &context)
 {
 	switch (key)
 	{
-	case TermUp: return remote("UP");
-	case TermDown: return remote("DOWN");
-	case TermLeft: return remote("LEFT");
-	case TermRight: return remote("RIGHT");
-	case TermEnter: return remote("OK");
-	case TermEscape: return remote("EXIT");
-	case TermBackspace: return remote(context.editing ? "BACKSPACE" : "EXIT");
-	case TermF1: return remote("RED");
-	case TermF2: return remote("GREEN");
-	case TermF3: return remote("YELLOW");
-	case TermF4: return remote("BLUE");
+	case TermUp: return remote(KEY_UP);
+	case TermDown: return remote(KEY_DOWN);
+	case TermLeft: return remote(KEY_LEFT);
+	case TermRight: return remote(KEY_RIGHT);
+	case TermEnter: return remote(KEY_OK);
+	case TermEscape: return remote(KEY_EXIT);
+	case TermBackspace: return remote(context.editing ? KEY_BACKSPACE : KEY_EXIT);
+	case TermF1: return remote(KEY_RED);
+	case TermF2: return remote(KEY_GREEN);
+	case TermF3: return remote(KEY_YELLOW);
+	case TermF4: return remote(KEY_BLUE);
 	case TermF12: return only(KeyAction::Snapshot);
 	case TermResize: return only(KeyAction::Redraw);
 	default: break;
@@ -57,13 +57,13 @@ KeyAction mapTerminalKey(int key, const KeyContext &context)
 	if (context.editing)
 		return key >= 0x20 && key != 0x7f ? typed(key) : only(KeyAction::None);
 	if (key >= '0' && key <= '9')
-		return remote(std::string(1, (char)key).c_str());
+		return remote((eRCKey)(KEY_0 + (key - '0')));
 	switch (key)
 	{
-	case 'r': return remote("RED");
-	case 'g': return remote("GREEN");
-	case 'y': return remote("YELLOW");
-	case 'b': return remote("BLUE");
+	case 'r': return remote(KEY_RED);
+	case 'g': return remote(KEY_GREEN);
+	case 'y': return remote(KEY_YELLOW);
+	case 'b': return remote(KEY_BLUE);
 	case 'q': return context.hostMenu ? only(KeyAction::Quit) : only(KeyAction::None);
 	case 0x0c: return only(KeyAction::Redraw);  // Ctrl-L
 	default: return only(KeyAction::None);
