@@ -125,7 +125,7 @@ void play()
 	if (!disc.open(kDisc, &error))
 		return;
 	std::vector<uint8_t> buffer(16 * 2048);
-	static const char *const directions[] = {"DOWN", "RIGHT", "UP", "LEFT"};
+	static const RemoteKey directions[] = {remoteDown, remoteRight, remoteUp, remoteLeft};
 	for (int step = 0; step < 64; ++step)
 	{
 		int n = disc.read(buffer.data(), (int)buffer.size());
