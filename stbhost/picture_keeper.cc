@@ -171,7 +171,8 @@ bool PictureKeeper::writeFile(const std::string &path, const std::string &png, s
 		ok = n > 0;
 		done += ok ? n : 0;
 	}
-	ok = ok && fsync(fd) == 0;
+	// No fsync: a picture is not worth the disk's flush on every key (it
+	// doubled a snapshot's time); the rename still shows it whole.
 	int saved = errno;
 	if (close(fd) != 0 && ok)
 	{
