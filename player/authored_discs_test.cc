@@ -353,3 +353,40 @@ TEST_F(AuthoredDisc, DigitsChooseTheChapterAndZeroAndBlueStepInTime)
 		EXPECT_LE(took, row.atMost);
 	}
 }
+
+// EXIT during the film keeps the place in the box's /var; the next start
+// offers it on the line for a few seconds, and OK goes on from there.
+TEST_F(AuthoredDisc, ExitKeepsThePlaceAndOkGoesOnFromIt)
+{
+	const std::string fixture = SOURCE_DIR "/fixtures/tiny_dvd", file = "/var/etc/vobplay.resume";
+	const struct { const char *before, *key; double atLeast, atMost; const char *what; } table[] = {
+		{"", "OK", 0.5, 2.6, "OK: from 2.6 s into the 4-second title"},
+		{"", "", 3.3, 6, "no key: the offer goes, the title plays from its start"},
+		{"vobplay-resume 9\nwhatever\n", "OK", 0.5, 2.6, "a damaged file: ignored with a log line, written anew"},
+	};
+	for (const auto &row : table)
+	{
+		SCOPED_TRACE(row.what);
+		writeFile(file, row.before);
+		start(fixture);
+		std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+		rc.sendKey("EXIT");
+		ASSERT_EQ(finish(3), 0);
+		std::string kept = readFile(file);
+		EXPECT_EQ(kept.compare(0, 17, "vobplay-resume 1\n"), 0) << kept;
+		EXPECT_NE(kept.find(" 1 2 2."), std::string::npos) << "title 1, chapter 2, 2.x s: " << kept;
+		if (std::string(row.before).size())
+			EXPECT_NE(readFile(log).find("ignored"), std::string::npos) << readFile(log);
+
+		start(fixture);
+		EXPECT_TRUE(waitFor([&] { return hasLine(picture()); }, 2)) << "the offer, without a key";
+		auto started = Clock::now();
+		if (*row.key)
+			rc.sendKey(row.key);
+		EXPECT_EQ(finish(8), 0);
+		double took = std::chrono::duration<double>(Clock::now() - started).count();
+		EXPECT_GE(took, row.atLeast);
+		EXPECT_LE(took, row.atMost);
+		EXPECT_EQ(readFile(file), "vobplay-resume 1\n") << "seen to its end: forgotten";
+	}
+}

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include <dvdnav/dvdnav.h>
+#include <dvdread/dvd_reader.h>
 
 namespace
 {
@@ -44,6 +45,17 @@ void logMessage(void *counter, dvdnav_logger_level_t level, const char *format, 
 }
 const dvdnav_logger_cb logger = {logMessage};
 
+// libdvdread's own log, where the player opens the disc with it alone.
+void readLogMessage(void *, dvd_logger_level_t level, const char *format, va_list args)
+{
+	char text[512];
+	vsnprintf(text, sizeof text, format, args);
+	if (strstr(text, "Encrypted DVD support unavailable") || level == DVD_LOGGER_LEVEL_DEBUG)
+		return;
+	fprintf(stderr, "libdvdread: %s\n", text);
+}
+const dvd_logger_cb readLogger = {readLogMessage};
+
 // A damaged stretch is skipped this many sectors (128 KB) at a time, and
 // given up after this many skips in a row.
 const int skipSectors = 64;
@@ -71,7 +83,7 @@ bool DiscNavigator::fail(const std::string &why)
 	return false;
 }
 
-bool DiscNavigator::open(const std::string &path, std::string *error)
+bool DiscNavigator::open(const std::string &path, std::string *error, const std::string &language)
 {
 	Call call(*this);
 	if (dvdnav_open2(&nav_, &libraryErrors_, &logger, path.c_str()) != DVDNAV_STATUS_OK || !nav_)
@@ -83,9 +95,23 @@ bool DiscNavigator::open(const std::string &path, std::string *error)
 	dvdnav_set_readahead_flag(nav_, 1);
 	dvdnav_set_PGC_positioning_flag(nav_, 1);
 	// The viewer's language where the disc offers a choice.
-	dvdnav_menu_language_select(nav_, const_cast<char *>("en"));
-	dvdnav_audio_language_select(nav_, const_cast<char *>("en"));
-	dvdnav_spu_language_select(nav_, const_cast<char *>("en"));
+	std::string code = language.size() >= 2 ? language.substr(0, 2) : "en";
+	dvdnav_menu_language_select(nav_, &code[0]);
+	dvdnav_audio_language_select(nav_, &code[0]);
+	dvdnav_spu_language_select(nav_, &code[0]);
+	// The disc's identity, for its resume point.
+	if (dvd_reader_t *dvd = DVDOpen2(0, &readLogger, path.c_str()))
+	{
+		unsigned char id[16];
+		if (DVDDiscID(dvd, id) == 0)
+		{
+			char hex[33];
+			for (int i = 0; i < 16; ++i)
+				snprintf(hex + 2 * i, 3, "%02x", id[i]);
+			discId_ = hex;
+		}
+		DVDClose(dvd);
+	}
 	if (dvdnav_get_number_of_titles(nav_, &titles_) != DVDNAV_STATUS_OK || titles_ <= 0)
 	{
 		*error = "The disc in " + path + " has no readable title table (VIDEO_TS.IFO)";
@@ -457,6 +483,18 @@ bool DiscNavigator::playTitle(int number)
 	Call call(*this);
 	settled_ = false;
 	return dvdnav_title_play(nav_, number) == DVDNAV_STATUS_OK;
+}
+
+bool DiscNavigator::playFrom(int title, int chapter, double seconds)
+{
+	if (title < 1 || title > titles_)
+		return false;
+	Call call(*this);
+	settled_ = false;
+	if (dvdnav_part_play(nav_, title, chapter) != DVDNAV_STATUS_OK)
+		return false;
+	dvdnav_time_search(nav_, (uint64_t)(std::max(0.0, seconds) * 90000));
+	return true;
 }
 
 bool DiscNavigator::playChapter(int number)

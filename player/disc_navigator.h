@@ -27,8 +27,13 @@ public:
 	DiscNavigator &operator=(const DiscNavigator &) = delete;
 
 	// Opens a DVD folder, an ISO image or a drive; false with a message
-	// for the viewer.
-	bool open(const std::string &path, std::string *error);
+	// for the viewer. `language` (ISO 639, "de") is the viewer's: the
+	// disc's menus, sound and subtitles in it where the disc has them.
+	bool open(const std::string &path, std::string *error, const std::string &language = "en");
+
+	// The disc's identity (libdvdread's disc ID over its IFO files, the
+	// same for a copy): 32 hex digits, or "" when it cannot be read.
+	const std::string &discId() const { return discId_; }
 
 	int read(uint8_t *buf, int size) override;
 
@@ -108,6 +113,8 @@ public:
 	bool nextChapter();
 	bool previousChapter();
 	bool playTitle(int number);
+	// Goes to `seconds` into chapter `chapter` of title `title` (a resume).
+	bool playFrom(int title, int chapter, double seconds);
 	// Chapter `number` of the current title.
 	bool playChapter(int number);
 	// Moves `seconds` (back when below 0) within the current title, kept
@@ -129,6 +136,7 @@ private:
 	uint32_t palette_[16] = {0};
 	int paletteVersion_ = 0;
 	int32_t titles_ = 0;
+	std::string discId_;
 	bool settled_ = false;        // a block was read since the last jump
 	int libraryErrors_ = 0;       // errors the libraries reported
 	int errorsAtBlock_ = 0;       // ... as the last block was read

@@ -122,6 +122,9 @@ void Playback::jumped()
 
 std::string Playback::line()
 {
+	if (offerOpen())
+		return "OK: go on from Title " + std::to_string(offer_.title) + "  Ch " + std::to_string(offer_.chapter) + "  " +
+			clockText(offer_.seconds);
 	if (!paused_ && Clock::now() >= lineUntil_)
 		return std::string();
 	std::string text;
@@ -239,6 +242,26 @@ void Playback::handleKey(const std::string &key)
 {
 	lineUntil_ = Clock::now() + lineShown;
 	bool arrow = key == "UP" || key == "DOWN" || key == "LEFT" || key == "RIGHT";
+	if (offerOpen() && key != "EXIT")
+	{
+		// One key answers the offer: OK takes it, any other declines it.
+		ResumePoint p = offer_;
+		offer_ = ResumePoint();
+		if (key == "OK")
+		{
+			if (disc_.playFrom(p.title, p.chapter, p.seconds))
+			{
+				jumped();
+				audio_ = p.audio;
+				audioChosen_ = p.audio >= 0;
+				subtitle_ = p.subtitle;
+				subtitleChosen_ = true;
+			}
+			pictures_.redraw(line());
+			return;
+		}
+	}
+	offer_ = ResumePoint();
 	if (key == "EXIT")
 		stop_ = true;
 	else if (disc_.hasButtons() && (arrow || key == "OK"))
@@ -378,9 +401,34 @@ void Playback::holdStill(int seconds)
 		disc_.resume();
 }
 
+void Playback::rememberPlace()
+{
+	if (!resume || disc_.discId().empty())
+		return;
+	if (disc_.inMenu() || disc_.title() <= 0 || disc_.chapter() <= 0)
+		return;  // EXIT in a menu keeps what was kept
+	ResumePoint p;
+	p.disc = disc_.discId();
+	p.title = disc_.title();
+	p.chapter = disc_.chapter();
+	p.seconds = disc_.seconds();
+	p.audio = audioChosen_ ? audio_ : -1;
+	p.subtitle = subtitle_;
+	resume->remember(p);
+}
+
 int Playback::run()
 {
+	if (resume && !disc_.discId().empty() && resume->find(disc_.discId(), &offer_))
+	{
+		offerUntil_ = Clock::now() + std::chrono::milliseconds(resumeOfferMs);
+		lineUntil_ = offerUntil_;
+	}
 	const int status = play();
+	if (status == 0 && stop_)
+		rememberPlace();
+	else if (status == 0 && resume && !disc_.discId().empty())
+		resume->forget(disc_.discId());  // seen to the end
 	dropHeld();
 	// Nothing of the film is heard after it has ended.
 	if (sound_)
