@@ -96,6 +96,7 @@ bool DiscNavigator::open(const std::string &path, std::string *error, const std:
 	dvdnav_set_PGC_positioning_flag(nav_, 1);
 	// The viewer's language where the disc offers a choice.
 	std::string code = language.size() >= 2 ? language.substr(0, 2) : "en";
+	language_ = code;
 	dvdnav_menu_language_select(nav_, &code[0]);
 	dvdnav_audio_language_select(nav_, &code[0]);
 	dvdnav_spu_language_select(nav_, &code[0]);
@@ -420,6 +421,34 @@ std::string DiscNavigator::audioFormat(int number)
 			default: return std::string();
 			}
 	return std::string();
+}
+
+int DiscNavigator::viewersAudioStream()
+{
+	std::vector<int> streams = audioStreams();
+	int active = defaultAudioStream();
+	if (streams.empty() || active != streams.front())
+		return active;
+	for (const std::string &wanted : {language_, std::string("en")})
+		for (int n : streams)
+			if (audioLanguage(n) == wanted)
+				return n;
+	return active;
+}
+
+int DiscNavigator::viewersSubtitleStream()
+{
+	if (!discShowsSubtitles())
+		return -1;
+	std::vector<int> streams = subtitleStreams();
+	int active = activeSubpictureStream();
+	if (streams.empty() || active != streams.front())
+		return active;
+	for (const std::string &wanted : {language_, std::string("en")})
+		for (int n : streams)
+			if (subtitleLanguage(n) == wanted)
+				return n;
+	return active;
 }
 
 std::vector<int> DiscNavigator::subtitleStreams()

@@ -92,6 +92,12 @@ public:
 	// Its format as the disc declares it: "AC-3", "MPEG", "LPCM", "DTS",
 	// or "" when unknown.
 	std::string audioFormat(int number);
+	// The audio stream in the viewer's language (else English) where the
+	// disc plays its first stream as it would for anyone, or the disc's
+	// own choice: a disc whose program picked another stream is followed.
+	int viewersAudioStream();
+	// Likewise for the subtitles the disc turns on; -1 when it shows none.
+	int viewersSubtitleStream();
 	std::vector<int> subtitleStreams();
 	// The subpicture stream the disc itself shows (its forced subtitles, a
 	// menu's buttons), or -1.
@@ -137,6 +143,7 @@ private:
 	int paletteVersion_ = 0;
 	int32_t titles_ = 0;
 	std::string discId_;
+	std::string language_ = "en";
 	bool settled_ = false;        // a block was read since the last jump
 	int libraryErrors_ = 0;       // errors the libraries reported
 	int errorsAtBlock_ = 0;       // ... as the last block was read

@@ -169,7 +169,7 @@ void Playback::chooseStreams()
 	std::vector<int> audio = disc_.audioStreams();
 	if (!audioChosen_ || std::find(audio.begin(), audio.end(), audio_) == audio.end())
 	{
-		audio_ = disc_.defaultAudioStream();
+		audio_ = disc_.viewersAudioStream();
 		audioChosen_ = false;
 	}
 	decoder_->setAudioStream(audio_);
@@ -186,9 +186,18 @@ void Playback::chooseStreams()
 void Playback::followDiscSubtitles()
 {
 	streamVersion_ = disc_.streamVersion();
+	if (!audioChosen_)
+	{
+		int audio = disc_.viewersAudioStream();
+		if (audio >= 0 && audio != audio_)
+		{
+			audio_ = audio;
+			decoder_->setAudioStream(audio_);
+		}
+	}
 	int active = disc_.activeSubpictureStream();
 	if (!subtitleChosen_)
-		subtitle_ = disc_.discShowsSubtitles() ? active : -1;
+		subtitle_ = disc_.viewersSubtitleStream();
 	// With subtitles off the disc's own stream is still decoded: its
 	// forced subtitles (and a menu's buttons) always show.
 	int stream = subtitle_ >= 0 ? subtitle_ : active >= 0 ? active : 0;
