@@ -330,6 +330,7 @@ TEST_F(AuthoredDisc, DigitsChooseTheChapterAndZeroAndBlueStepInTime)
 		{SOURCE_DIR "/fixtures/tiny_dvd", 0.3, "2", 1.2, 3.2, "2: the second of two 2-second chapters"},
 		{disc("chapters"), 0.5, "1 2", 0.8, 2.4, "1 then 2: chapter 12 of 12, the last 1.4 s"},
 		{disc("chapters"), 0.5, "9", 2.6, 4.4, "9: chapter 9, the last 3.2 s"},
+		{SOURCE_DIR "/fixtures/tiny_dvd", 0.3, "BACKSPACE", 3.0, 5.0, "BACKSPACE: no other angle, the title plays on"},
 		{disc("seamless"), 3.0, "0", 5.0, 9.0, "0: back 10 s, to the start of a 6-second title"},
 		{disc("seamless"), 1.0, "BLUE", 0.3, 3.0, "BLUE: forward 1 min, to the last seconds"},
 	};
@@ -389,4 +390,58 @@ TEST_F(AuthoredDisc, ExitKeepsThePlaceAndOkGoesOnFromIt)
 		EXPECT_LE(took, row.atMost);
 		EXPECT_EQ(readFile(file), "vobplay-resume 1\n") << "seen to its end: forgotten";
 	}
+}
+
+// dvdauthor cannot author angle blocks: what can be checked is that a
+// title of one angle (and a menu) counts one, and the angle key does not
+// move it.
+TEST_F(AuthoredDisc, ATitleOfOneAngleHasNoOtherToChangeTo)
+{
+	DiscNavigator nav;
+	std::string why;
+	ASSERT_TRUE(nav.open(SOURCE_DIR "/fixtures/menu_dvd", &why)) << why;
+	std::vector<uint8_t> block(2048);
+	int angle = 0, angles = 0;
+	nav.angles(&angle, &angles);
+	EXPECT_EQ(angles, 1) << "before anything is read";
+	ASSERT_TRUE(nav.playTitle(2));
+	for (int i = 0; i < 100 && nav.read(block.data(), (int)block.size()) <= 0; ++i)
+		nav.resume();
+	ASSERT_EQ(nav.title(), 2);
+	nav.angles(&angle, &angles);
+	EXPECT_EQ(angle, 1);
+	EXPECT_EQ(angles, 1);
+	EXPECT_FALSE(nav.nextAngle());
+}
+
+// An angle block patched into the IFO files (dvdauthor cannot author
+// one): the title counts two angles, the key's call goes round them, and
+// the title plays one angle's cell of the two.
+TEST_F(AuthoredDisc, AnglesAreCountedAndChangedRound)
+{
+	DiscNavigator nav;
+	std::string why;
+	ASSERT_TRUE(nav.open(disc("angles"), &why)) << why;
+	std::vector<uint8_t> block(2048);
+	int angle = 0, angles = 0;
+	for (int i = 0; i < 100 && nav.read(block.data(), (int)block.size()) <= 0; ++i)
+		nav.resume();
+	ASSERT_EQ(nav.title(), 1);
+	nav.angles(&angle, &angles);
+	EXPECT_EQ(angle, 1);
+	EXPECT_EQ(angles, 2);
+	EXPECT_TRUE(nav.nextAngle());
+	nav.angles(&angle, &angles);
+	EXPECT_EQ(angle, 2);
+	EXPECT_TRUE(nav.nextAngle());
+	nav.angles(&angle, &angles);
+	EXPECT_EQ(angle, 1) << "round to the first";
+
+	start(disc("angles"));
+	auto started = Clock::now();
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	rc.sendKey("BACKSPACE");
+	EXPECT_EQ(finish(10), 0);
+	double took = std::chrono::duration<double>(Clock::now() - started).count();
+	EXPECT_LT(took, 5.5) << "one angle of the block and the last cell: 4 of the 6 s";
 }

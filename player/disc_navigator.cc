@@ -491,6 +491,25 @@ std::string DiscNavigator::subtitleLanguage(int number)
 	return std::string();
 }
 
+void DiscNavigator::angles(int *current, int *count)
+{
+	int32_t c = 1, n = 1;
+	if (!streamsKnown() || inMenu() || dvdnav_get_angle_info(nav_, &c, &n) != DVDNAV_STATUS_OK || n < 1 || c < 1 || c > n)
+		c = n = 1;
+	*current = c;
+	*count = n;
+}
+
+bool DiscNavigator::nextAngle()
+{
+	int current, count;
+	angles(&current, &count);
+	if (count <= 1)
+		return false;
+	Call call(*this);
+	return dvdnav_angle_change(nav_, current % count + 1) == DVDNAV_STATUS_OK;
+}
+
 bool DiscNavigator::nextChapter()
 {
 	Call call(*this);

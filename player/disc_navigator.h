@@ -115,6 +115,12 @@ public:
 	bool streamsKnown() const { return nav_ && settled_; }
 	std::string subtitleLanguage(int number);
 
+	// The angle seen and how many the place has (1 and 1 where it has one,
+	// or in a menu).
+	void angles(int *current, int *count);
+	// The next angle, round; false where there is only one.
+	bool nextAngle();
+
 	// The viewer's moves; each returns whether the disc went somewhere.
 	bool nextChapter();
 	bool previousChapter();

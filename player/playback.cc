@@ -150,6 +150,10 @@ std::string Playback::line()
 			std::string language = subtitle_ >= 0 ? disc_.subtitleLanguage(subtitle_) : "off";
 			text += "  Sub " + (language.empty() ? std::to_string(subtitle_ + 1) : language);
 		}
+		int angle, angles;
+		disc_.angles(&angle, &angles);
+		if (angles > 1)
+			text += "  Angle " + std::to_string(angle) + "/" + std::to_string(angles);
 	}
 	return paused_ ? text + "  Paused" : text;
 }
@@ -309,6 +313,8 @@ void Playback::handleKey(const std::string &key)
 		typeDigit(key[0]);
 	else if (key == "BLUE" && disc_.seekBy(stepForward))
 		jumped();
+	else if (key == "BACKSPACE")
+		disc_.nextAngle();  // libdvdnav goes over at the next angle block's unit
 	else if (key == "GREEN")
 		nextAudio();
 	else if (key == "YELLOW")
