@@ -5,6 +5,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <deque>
@@ -15,6 +16,8 @@ namespace
 {
 // A host runs for months: keep only the newest lines in memory.
 constexpr size_t kMemoryLines = 20000;
+// ... and at most twice this much in the file on the box's RAM.
+size_t fileBytes = 2 * 1024 * 1024;
 
 std::deque<std::string> &memory()
 {
@@ -50,7 +53,25 @@ void Journal::add(const std::string &line)
 	do
 		n = ::write(fd, whole.data(), whole.size());
 	while (n < 0 && errno == EINTR);
+	// Other processes append to it too (the player, the stand-ins): a
+	// line of theirs that goes into the renamed file is read first, so the
+	// order holds.
+	struct stat st;
+	if (fstat(fd, &st) == 0 && (size_t)st.st_size >= fileBytes)
+		rename(file, (std::string(file) + ".1").c_str());
 	close(fd);
+}
+
+size_t Journal::fileLimit()
+{
+	std::lock_guard<std::mutex> lock(guard());
+	return fileBytes;
+}
+
+void Journal::setFileLimit(size_t bytes)
+{
+	std::lock_guard<std::mutex> lock(guard());
+	fileBytes = bytes;
 }
 
 void Journal::addf(const char *fmt, ...)
@@ -78,10 +99,13 @@ std::vector<std::string> Journal::fileLines()
 	if (!file || !*file)
 		return lines();
 	std::vector<std::string> result;
-	std::ifstream in(file);
-	std::string line;
-	while (std::getline(in, line))
-		result.push_back(line);
+	for (const std::string &name : {std::string(file) + ".1", std::string(file)})
+	{
+		std::ifstream in(name);
+		std::string line;
+		while (std::getline(in, line))
+			result.push_back(line);
+	}
 	return result;
 }
 

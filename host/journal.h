@@ -1,6 +1,8 @@
 #ifndef HOST_JOURNAL_H
 #define HOST_JOURNAL_H
 
+#include <stddef.h>
+
 #include <string>
 #include <vector>
 
@@ -9,7 +11,10 @@
 // and watchdog operations, store writes, log lines, children started and
 // ended. When the environment names a file (STBHOST_JOURNAL), every line is
 // appended to it at once, so that a program a plug-in starts can add its
-// own lines into the same order.
+// own lines into the same order. The file lives on the box's RAM-backed
+// /tmp for months: past fileLimit() bytes it is renamed to FILE.1
+// (replacing the older one) and begun anew, so at most twice the limit is
+// kept, the newest lines.
 class Journal
 {
 public:
@@ -18,11 +23,14 @@ public:
 	static void addf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 	// The newest lines of this process (at most 20000) since the last clear().
 	static std::vector<std::string> lines();
-	// The journal file's lines (this process and others), or lines() when
-	// there is no file.
+	// The journal file's lines (this process and others; FILE.1's first),
+	// or lines() when there is no file.
 	static std::vector<std::string> fileLines();
 	static void clear();
 	static const char *envName() { return "STBHOST_JOURNAL"; }
+	// The size at which the file is rotated (tests make it small).
+	static size_t fileLimit();
+	static void setFileLimit(size_t bytes);
 };
 
 #endif

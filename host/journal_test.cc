@@ -1,6 +1,9 @@
 #include "journal.h"
 
 #include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -49,5 +52,39 @@ TEST(JournalTest, LinesFromManyThreadsArriveWholeAndInOrder)
 		++seen;
 	}
 	EXPECT_EQ(writers * each, seen);
+	Journal::clear();
+}
+
+// Key flooding for a while must not fill the box's RAM: the file is
+// rotated at its limit, at most twice the limit is kept, and what is kept
+// is the newest lines, whole and in order.
+TEST(JournalTest, TheFileKeepsOnlyTheNewestLinesWithinItsLimit)
+{
+	const char *file = getenv(Journal::envName());
+	ASSERT_TRUE(file && *file);
+	const std::string older = std::string(file) + ".1";
+	const size_t limit = Journal::fileLimit();
+	Journal::setFileLimit(4096);
+	unlink(file);
+	unlink(older.c_str());
+	const int lines = 5000;
+	for (int i = 0; i < lines; ++i)
+		Journal::addf("flood line %d", i);
+	Journal::setFileLimit(limit);
+
+	struct stat st;
+	ASSERT_EQ(stat(file, &st), 0);
+	EXPECT_LT(st.st_size, 4096);
+	ASSERT_EQ(stat(older.c_str(), &st), 0);
+	EXPECT_LT(st.st_size, 4096 + 32);
+	std::vector<std::string> kept = Journal::fileLines();
+	ASSERT_GT(kept.size(), 100u);
+	int first = -1;
+	ASSERT_EQ(sscanf(kept.front().c_str(), "flood line %d", &first), 1) << kept.front();
+	for (size_t i = 0; i < kept.size(); ++i)
+		EXPECT_EQ(kept[i], "flood line " + std::to_string(first + (int)i));
+	EXPECT_EQ(kept.back(), "flood line " + std::to_string(lines - 1));
+	unlink(file);
+	unlink(older.c_str());
 	Journal::clear();
 }

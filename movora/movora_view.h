@@ -22,6 +22,11 @@ public:
 	movora_View();
 	~movora_View() override;
 
+	// Fills the settings in use from the store (defaults for missing keys,
+	// the player folder by the receiver model), makes the title folder
+	// when it is missing, logs what it loaded and writes all six back. It
+	// works on the settings and the store only, not on the window.
+	void loadSettings();
 	// Empties the list and fills it from the drive and the title folder.
 	void create_movielist();
 	// OK on a row: hands the screen to the player with the row's target.

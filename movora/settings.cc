@@ -7,6 +7,7 @@
 #include <edebug.h>
 #include <devices.h>
 
+#include "movora_view.h"
 #include "space_replace.h"
 
 eString moviepath;
@@ -72,7 +73,7 @@ void defaultPlayerFolder()
 }
 }
 
-void loadSettings()
+void movora_View::loadSettings()
 {
 	eConfig *store = eConfig::getInstance();
 

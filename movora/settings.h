@@ -4,7 +4,8 @@
 #include <estring.h>
 
 // The settings in use, shared by every window of the plug-in. They live as
-// long as the plug-in stays loaded; loadSettings fills them at each start.
+// long as the plug-in stays loaded; the main window's loadSettings fills
+// them at each start.
 extern eString moviepath;  // title folder
 extern eString vply_path;  // player folder
 extern eString bin_path;   // tools folder
@@ -33,11 +34,6 @@ extern const SettingKeys settingKeys;
 // missing, `target` becomes the fallback (left as it is without one) and
 // the result is false. The store's copy is released at once.
 bool readSetting(const SettingKey &setting, eString &target);
-
-// Fills the settings in use from the store (defaults for missing keys, the
-// player folder by the receiver model), makes the title folder when it is
-// missing, logs what it loaded and writes all six back.
-void loadSettings();
 
 // Writes all six settings to the store, in the store's key order, and
 // flushes it.

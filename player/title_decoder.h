@@ -12,7 +12,7 @@ extern "C" {
 
 class BlockSource;
 
-// Demuxes a title's program stream with libavformat (fed from DvdTitle
+// Demuxes a title's program stream with libavformat (fed from a BlockSource
 // through a custom reader) and decodes its MPEG-2 video and its first
 // audio stream with libavcodec.
 class TitleDecoder

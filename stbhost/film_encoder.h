@@ -16,11 +16,9 @@
 #include "film_stream.h"
 
 // The film for the web page: a thread of its own encodes the frame
-// buffer's pictures (H.264, libx264, low latency, rate-capped, a keyframe
-// every second so a page can join) and the box's sound device (AAC, read
-// in real time, silence where the device gives nothing) with FFmpeg's
-// libraries into fragmented MP4, one fragment per picture, published to a
-// FilmStream. Both are stamped on the host's monotonic clock as they are
+// buffer's pictures (film_video.h: H.264) and the box's sound device
+// (film_sound.h: read in real time, AAC) into fragmented MP4
+// (film_muxer.h), one fragment per picture, published to a FilmStream. Both are stamped on the host's monotonic clock as they are
 // captured. While it runs, it is the sound device's reader: the player
 // paces its pictures by the sound it takes.
 class FilmEncoder

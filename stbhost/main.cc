@@ -24,6 +24,7 @@
 #include "hostapp.h"
 #include "journal.h"
 #include "keyscript.h"
+#include "output_cleaner.h"
 #include "plugin_menu.h"
 #include "startup_libraries.h"
 #include "visible_text.h"
@@ -269,6 +270,17 @@ public:
 		return true;
 	}
 
+	// From here on the plug-ins and the programs they start write: what
+	// they print reaches the terminal, the log or the caller cleaned.
+	bool ownTheOutput()
+	{
+		std::string error;
+		if (output.start(&error))
+			return true;
+		fprintf(stderr, "stbhost: %s\n", error.c_str());
+		return fail(1);
+	}
+
 	// The start-up libraries, the runlevels up, the plug-in menu until it
 	// is left, the runlevels down.
 	void runTheMenu()
@@ -286,6 +298,7 @@ public:
 	// script failed or was not run to its end.
 	int finish()
 	{
+		output.stop();
 #ifdef STBHOST_TERMINAL
 		terminal.stop();
 #endif
@@ -300,7 +313,7 @@ public:
 		if (script.failed() || !script.finished())
 		{
 			for (auto &e : script.errors())
-				fprintf(stderr, "stbhost: %s\n", e.c_str());
+				fprintf(stderr, "stbhost: %s\n", visibleText(e).c_str());
 			if (!script.finished())
 				fprintf(stderr, "stbhost: the menu was left before the key script ended\n");
 			return 3;
@@ -320,6 +333,7 @@ private:
 	std::string logFile;
 	KeyScript script;
 	bool pictureTaken = false;
+	OutputCleaner output;
 #ifdef STBHOST_TERMINAL
 	TerminalFrontend terminal;
 #endif
@@ -333,19 +347,18 @@ private:
 		return false;
 	}
 
-	// While the terminal shows the screen, the log (stderr) goes to a
-	// file; with the web page, only when --log names one.
+	// While the terminal or the web page shows the screen, the log
+	// (stderr) goes to a file: --log, else the box's stbhost.log. A key
+	// script's run logs to stderr.
 	bool openTheLog()
 	{
-		if (interactive)
+		if (interactive || web)
 		{
 			logFile = absolute(!options.log.empty() ? options.log
 			                   : !options.box.empty() ? options.box + "/stbhost.log" : "/tmp/stbhost.log");
 			if (!options.box.empty())
 				mkdir(absolute(options.box).c_str(), 0755);
 		}
-		else if (web && !options.log.empty())
-			logFile = absolute(options.log);
 		if (logFile.empty())
 			return true;
 		int fd = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -354,6 +367,10 @@ private:
 			perror(("stbhost: " + logFile).c_str());
 			return fail(2);
 		}
+		// The web page's operator keeps this terminal: told once where
+		// the log goes instead.
+		if (web)
+			fprintf(stderr, "stbhost: the log is in %s\n", logFile.c_str());
 		dup2(fd, 2);
 		close(fd);
 		return true;
@@ -389,7 +406,15 @@ private:
 		settings.pageDir = SOURCE_DIR "/web";
 		std::string error = "no random token can be had";
 		// Set first: a press may ask for a picture as soon as the page is served.
-		webFrontend.onSnapshot = [this] { writeRequestedPicture(); };
+		// The page saves F12's picture in the browser itself; an F12 sent
+		// otherwise writes only the --snapshot file the operator named,
+		// never new files of its own on the PC.
+		webFrontend.onSnapshot = [this] {
+			if (picture.dir >= 0)
+				writeRequestedPicture();
+			else
+				eDebug("[web] F12: nothing is written on this PC without --snapshot; the page saves its picture itself");
+		};
 		if (settings.token.empty() || !webFrontend.start(settings, &error))
 		{
 			fprintf(stderr, "stbhost: %s\n", error.c_str());
@@ -430,7 +455,7 @@ int main(int argc, char **argv)
 	    !host.enterTheBox())
 		return host.exitCode;
 	host.setUpTheReceiver();
-	if (!host.prepareTheKeyScript() || !host.startTheFrontEnd())
+	if (!host.prepareTheKeyScript() || !host.startTheFrontEnd() || !host.ownTheOutput())
 		return host.exitCode;
 	host.runTheMenu();
 	return host.finish();

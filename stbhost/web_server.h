@@ -9,7 +9,8 @@
 #include "picture_feed.h"
 #include "remote_input.h"
 
-// The host's HTTP server (cpp-httplib, on threads of its own):
+// The host's HTTP server (libmicrohttpd through web_daemon.h, on threads of
+// its own):
 //   GET  /                  the page (index.html, remote.css, remote.js, icon.svg)
 //   GET  /screen.png        the latest picture of the TV
 //   GET  /screen.txt        the screen text, as the key scripts see it
@@ -21,17 +22,19 @@
 //   GET  /film.mp4          the playing film as fragmented MP4 (H.264 and
 //                           AAC), from its next keyframe, until it ends; 409
 //                           while none plays, 503 beyond the pages it takes
+//                           (web_film.h: Range and HEAD)
 //   GET  /keyboard          JSON: the keyboard's help line and the names
 //                           of the browser keys that are not characters
 //   POST /key               body: one key name (OK, EXIT, UP, ..., 0..9) or
 //                           text "..."; 204 once queued
 //   POST /keyboard          body: a browser key name (browser_keys.h)
-// Every request is read whole by the gate (web_gate.h), which bounds its
-// size, its time and the connections of each client, before anything else.
-// Every request needs the token, as ?token=... or the header X-Token, else
-// 403; a request from another origin, or whose Host header names another
-// host than this server's address (or localhost on loopback), is 403 too. Bodies over 4 KiB are
-// 413, unknown keys 400, a full key queue 429, a press nothing can take
+// Every request is read whole under the access rules (web_access.h), which
+// bound its size, its time and the connections of each client, before
+// anything else. Every request needs the token, as ?token=... or the header
+// X-Token, else 403; a request from another origin, or whose Host header
+// names another host than this server's address (or localhost on
+// loopback), is 403 too. Bodies over 4 KiB are 413, unknown keys 400, a
+// full key queue 429, a press nothing can take
 // now (a player holds the remote control) 409. Nothing here ever waits for
 // the GUI thread: keys go to `keySink`, pictures come from the feed.
 class WebServer

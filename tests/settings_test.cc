@@ -190,4 +190,15 @@ TEST_F(SettingsTest, TitleFolderChosenBeforeSurvivesARestart)
 	load();
 	EXPECT_EQ(moviepath, "/hdd/other");
 }
+
+// The settings are loaded by the main window's own member, which reads the
+// store again each time it is called.
+TEST_F(SettingsTest, TheMainWindowsMemberLoadsThemAgain)
+{
+	std::unique_ptr<movora_View> view(new movora_View);
+	EXPECT_EQ(speed, "0");
+	storeText("/movora/settings/speed", "8");
+	view->loadSettings();
+	EXPECT_EQ(speed, "8");
+}
 }

@@ -4,7 +4,9 @@
 //   node tests/web_browser.js URL PROFILE_DIR SCREENSHOT.png
 // Exits 0 when every check holds; otherwise prints what failed and exits 1.
 'use strict';
+const fs = require('fs');
 const os = require('os');
+const path = require('path');
 const zlib = require('zlib');
 const puppeteer = require('puppeteer-core');
 
@@ -248,6 +250,24 @@ async function main() {
     // The keyboard, as in the terminal: Escape leaves the console.
     await page.keyboard.press('Escape');
     await waitForScreen('DEMODISC', 20);
+
+    // F12 saves the TV's picture in the browser's downloads; the host
+    // writes nothing on its PC (the C++ side checks its log).
+    const downloads = path.join(os.tmpdir(), 'downloads');
+    fs.rmSync(downloads, { recursive: true, force: true });
+    fs.mkdirSync(downloads, { recursive: true });
+    const cdp = await browser.target().createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    await page.keyboard.press('F12');
+    let saved = [];
+    for (let i = 0; i < 100 && saved.length === 0; ++i) {
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      saved = fs.readdirSync(downloads).filter((name) => /^stbhost-.*\.png$/.test(name));
+    }
+    check(saved.length === 1, `F12 saved ${saved.length} pictures: ${fs.readdirSync(downloads)}`);
+    const picture = fs.readFileSync(path.join(downloads, saved[0]));
+    check(picture.readUInt32BE(0) === 0x89504e47 && picture.readUInt32BE(16) === 720 && picture.readUInt32BE(20) === 576,
+      'the saved picture is not the 720x576 PNG of the TV');
 
     const filmSummary = await playTheFilm(page);
     check(problems.length === 0, problems.join('\n'));

@@ -41,4 +41,5 @@ TEST_F(BoxTest, WebPageInChromiumDrivesMovoraAndShowsTheScreen)
 	int status = system(command.c_str());
 	EXPECT_EQ(status, 0) << readFile("/tmp/browser.log") << "\nthe host's log:\n" << host.log();
 	EXPECT_TRUE(exists("/tmp/web_browser_test.png"));
+	EXPECT_EQ(host.log().find("picture written"), std::string::npos) << "F12 on the page wrote on the PC:\n" << host.log();
 }

@@ -2,6 +2,10 @@
 // program: guarded like every request, shared by the pages that watch, its
 // encoder running only while one does, and ended with the film.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -144,6 +148,71 @@ TEST_F(WebFilm, TheStreamIsRefusedWithoutTheTokenFromAnotherSiteAndWhileNoFilmPl
 		EXPECT_EQ(answer->status, 403) << r.what << ": " << answer->body;
 	}
 	EXPECT_FALSE(host.log().find("the film's encoder started") != std::string::npos) << "a refused request started the encoder";
+	writeFile(box + "/hdd/release", "");
+}
+
+// The stream is live: it has no length and no parts. A Range from its first
+// byte (a video element's) gets it whole with 200; any other range 416,
+// never a 206 with the whole stream; HEAD gets the head alone and starts no
+// encoder.
+TEST_F(WebFilm, ARangeGetsTheWholeStreamOr416AndHeadGetsNoBody)
+{
+	playFilm();
+	// Sends one request and reads what comes within `seconds`, or until
+	// `enough` bytes have come.
+	auto exchange = [&](const std::string &request, size_t enough, double seconds) {
+		int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		sockaddr_in to{};
+		to.sin_family = AF_INET;
+		to.sin_port = htons((uint16_t)host.port());
+		to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		std::string got;
+		if (connect(fd, (sockaddr *)&to, sizeof to) == 0 && send(fd, request.data(), request.size(), MSG_NOSIGNAL) > 0)
+		{
+			char buf[4096];
+			for (int i = 0; i < seconds * 20 && got.size() < enough; ++i)
+			{
+				pollfd p{fd, POLLIN, 0};
+				if (poll(&p, 1, 50) <= 0)
+					continue;
+				ssize_t n = recv(fd, buf, sizeof buf, 0);
+				if (n <= 0)
+					break;
+				got.append(buf, (size_t)n);
+			}
+		}
+		close(fd);
+		return got;
+	};
+	std::string head = "Host: 127.0.0.1:" + std::to_string(host.port()) + "\r\nX-Token: " + kToken + "\r\n";
+
+	std::string headOnly = exchange("HEAD /film.mp4 HTTP/1.1\r\n" + head + "Connection: close\r\n\r\n", 1 << 20, 3);
+	EXPECT_EQ(headOnly.substr(0, 12), "HTTP/1.1 200") << headOnly;
+	size_t end = headOnly.find("\r\n\r\n");
+	ASSERT_NE(end, std::string::npos) << headOnly;
+	EXPECT_EQ(headOnly.size(), end + 4) << "HEAD got a body:\n" << headOnly;
+	EXPECT_NE(headOnly.find("video/mp4"), std::string::npos) << headOnly;
+	EXPECT_EQ(host.log().find("the film's encoder started"), std::string::npos) << "HEAD started the encoder";
+
+	struct Case { const char *range, *status; };
+	const Case cases[] = {
+		{"bytes=0-", "HTTP/1.1 200"},
+		{"bytes=100-", "HTTP/1.1 416"},
+		{"bytes=0-99", "HTTP/1.1 416"},
+		{"bytes=-500", "HTTP/1.1 416"},
+		{"bytes=0-,100-200", "HTTP/1.1 416"},
+		{"items=0-", "HTTP/1.1 416"},
+	};
+	for (const Case &c : cases)
+	{
+		std::string got = exchange(
+			"GET /film.mp4 HTTP/1.1\r\n" + head + "Range: " + c.range + "\r\nConnection: close\r\n\r\n", 2000, 10);
+		EXPECT_EQ(got.substr(0, 12), c.status) << c.range << ":\n" << got.substr(0, 300);
+		if (std::string(c.status) == "HTTP/1.1 200")
+			EXPECT_NE(got.find("ftyp"), std::string::npos) << "the stream from its start";
+		else
+			EXPECT_NE(got.find("Content-Range: bytes */*"), std::string::npos) << got.substr(0, 300);
+	}
 	writeFile(box + "/hdd/release", "");
 }
 

@@ -223,6 +223,22 @@ TEST_F(WebServerTest, KeyboardKeysMeanWhatTheyMeanInTheTerminal)
 	EXPECT_TRUE(host.waitForScreen(">File browser", 5)) << screen();
 }
 
+// F12 sent to the host without --snapshot writes nothing on the PC: the
+// page saves its picture in the browser itself (tests/web_browser.js).
+TEST_F(WebServerTest, F12WithoutASnapshotFileWritesNothingOnThePc)
+{
+	for (int i = 0; i < 3; ++i)
+	{
+		auto res = post("/keyboard", "F12");
+		ASSERT_TRUE(res);
+		EXPECT_EQ(res->status, 204);
+	}
+	for (int i = 0; i < 100 && host.log().find("nothing is written on this PC") == std::string::npos; ++i)
+		usleep(50000);
+	EXPECT_NE(host.log().find("nothing is written on this PC without --snapshot"), std::string::npos) << host.log();
+	EXPECT_EQ(host.log().find("picture written"), std::string::npos) << host.log();
+}
+
 // EXIT at the host's menu does what a receiver's does: nothing. The page
 // cannot end the host and goes on working; the host ends from its own
 // terminal.

@@ -246,9 +246,34 @@
     })
     .catch(() => {});
 
+  // F12, the terminal's picture key, gives the viewer the TV's picture as a
+  // download: the page fetches it and saves it here, so nothing is written
+  // on the receiver's PC.
+  async function savePicture() {
+    try {
+      const response = await fetch(withToken('/screen.png'), { cache: 'no-store' });
+      if (!response.ok) throw new Error((await response.text()).trim());
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(await response.blob());
+      link.download = 'stbhost-' + new Date().toISOString().replace(/[:.]/g, '-') + '.png';
+      document.body.appendChild(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(link.href), 10000);
+      say('Picture saved as ' + link.download);
+    } catch (error) {
+      say('No picture to save: ' + error.message, true);
+    }
+  }
+
   document.addEventListener('keydown', (event) => {
     if (event.ctrlKey || event.altKey || event.metaKey) return;
     if (event.target.closest('input, textarea')) return;
+    if (event.key === 'F12') {
+      event.preventDefault();
+      savePicture();
+      return;
+    }
     const printable = [...event.key].length === 1;
     if (!printable && !named.includes(event.key)) return;
     event.preventDefault();
