@@ -185,10 +185,10 @@ void Playback::chooseStreams()
 		subtitleChosen_ = false;
 	}
 	subpicture_ = Subpicture();
-	followDiscSubtitles();
+	followDiscStreams();
 }
 
-void Playback::followDiscSubtitles()
+void Playback::followDiscStreams()
 {
 	streamVersion_ = disc_.streamVersion();
 	if (!audioChosen_)
@@ -496,7 +496,7 @@ int Playback::play()
 			continue;
 		}
 		if (disc_.streamVersion() != streamVersion_)
-			followDiscSubtitles();
+			followDiscStreams();
 		if (disc_.paletteVersion() != paletteVersion_)
 		{
 			paletteVersion_ = disc_.paletteVersion();

@@ -130,8 +130,9 @@ private:
 	// Stays on a still frame for its time or until a key moves on.
 	void holdStill(int seconds);
 	void showHighlight(bool activated = false);
-	// Follows the disc's own subtitle choice unless the viewer made one.
-	void followDiscSubtitles();
+	// Follows the disc's own audio and subtitle choice (with the viewer's
+	// language) unless the viewer made one.
+	void followDiscStreams();
 	// Chooses the streams for a new stretch of the disc.
 	void chooseStreams();
 	// GREEN and YELLOW.
