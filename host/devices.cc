@@ -35,7 +35,7 @@ fbClass *fbClass::getInstance()
 	return &fb;
 }
 
-std::function<void(bool)> fbClass::onLockChange;
+std::function<void(bool)> fbClass::lockListener_;
 
 void fbClass::lockChanged(bool locked)
 {
@@ -44,15 +44,15 @@ void fbClass::lockChanged(bool locked)
 	// that thread has ended.
 	if (locked)
 	{
-		if (onLockChange)
-			onLockChange(true);
+		if (lockListener_)
+			lockListener_(true);
 		PlayerHandover::getInstance()->begin();
 	}
 	else
 	{
 		PlayerHandover::getInstance()->end();
-		if (onLockChange)
-			onLockChange(false);
+		if (lockListener_)
+			lockListener_(false);
 	}
 }
 

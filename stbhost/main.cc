@@ -24,19 +24,10 @@
 #include "hostapp.h"
 #include "journal.h"
 #include "keyscript.h"
+#include "optional_parts.h"
 #include "plugin_menu.h"
 #include "startup_libraries.h"
 #include "visible_text.h"
-#ifdef STBHOST_PICTURES
-#include "current_picture.h"
-#include "picture_png.h"
-#endif
-#ifdef STBHOST_TERMINAL
-#include "terminal_frontend.h"
-#endif
-#ifdef STBHOST_WEB
-#include "web_frontend.h"
-#endif
 
 namespace
 {
@@ -74,19 +65,18 @@ Place placeOf(const std::string &path)
 // while it holds it); false with the reason.
 bool savePicture(const Place &place, std::string *error)
 {
-#ifdef STBHOST_PICTURES
+	PictureWriter write = pictureWriter();
+	if (!write)
+	{
+		*error = "this stbhost was built without FreeType and libpng";
+		return false;
+	}
 	if (place.dir < 0 && place.dir != AT_FDCWD)
 	{
 		*error = "its folder cannot be opened";
 		return false;
 	}
-	std::vector<uint32_t> pixels;
-	return currentPicture(pixels, error) && savePicturePng(pixels, place.dir, place.name, error);
-#else
-	(void)place;
-	*error = "this stbhost was built without FreeType and libpng";
-	return false;
-#endif
+	return write(place.dir, place.name, error);
 }
 
 // The host program's run, step by step; main() lists the steps. A step
@@ -111,13 +101,11 @@ public:
 			return fail(0);
 		}
 		web = options.webPort >= 0;
-#ifndef STBHOST_WEB
-		if (web)
+		if (web && !hasFrontEnd("web"))
 		{
-			fprintf(stderr, "stbhost: built without cpp-httplib, FreeType and libpng, so there is no web front-end\n");
+			fprintf(stderr, "stbhost: built without libmicrohttpd, FreeType and libpng, so there is no web front-end\n");
 			return fail(2);
 		}
-#endif
 		if (web && !options.keys.empty())
 		{
 			fprintf(stderr, "stbhost: --web and --keys exclude each other: the page is the remote control\n");
@@ -125,14 +113,12 @@ public:
 		}
 		// Without a script, a terminal on stdin is the remote control.
 		interactive = !web && options.keys.empty() && isatty(0);
-#ifndef STBHOST_TERMINAL
-		if (interactive)
+		if (interactive && !hasFrontEnd("terminal"))
 		{
 			fprintf(stderr, "stbhost: built without ncurses, so there is no terminal front-end;\n"
 			                "         give --keys FILE or pipe a key script into stdin\n");
 			return fail(2);
 		}
-#endif
 		return true;
 	}
 
@@ -257,14 +243,8 @@ public:
 	// script.
 	bool startTheFrontEnd()
 	{
-#ifdef STBHOST_TERMINAL
-		if (interactive)
-			return startTheTerminal();
-#endif
-#ifdef STBHOST_WEB
-		if (web)
-			return startTheWeb();
-#endif
+		if (interactive || web)
+			return startThe(web ? "web" : "terminal");
 		HostApp::getInstance()->setKeyScript(&script);
 		return true;
 	}
@@ -286,12 +266,8 @@ public:
 	// script failed or was not run to its end.
 	int finish()
 	{
-#ifdef STBHOST_TERMINAL
-		terminal.stop();
-#endif
-#ifdef STBHOST_WEB
-		webFrontend.stop();
-#endif
+		if (frontEnd)
+			frontEnd->stop();
 		if (interactive)
 			dprintf(1, "stbhost: the log is in %s\n", logFile.c_str());
 
@@ -320,12 +296,7 @@ private:
 	std::string logFile;
 	KeyScript script;
 	bool pictureTaken = false;
-#ifdef STBHOST_TERMINAL
-	TerminalFrontend terminal;
-#endif
-#ifdef STBHOST_WEB
-	WebFrontend webFrontend;
-#endif
+	std::unique_ptr<ProgramFrontEnd> frontEnd;
 
 	bool fail(int code)
 	{
@@ -362,55 +333,42 @@ private:
 		return true;
 	}
 
-#ifdef STBHOST_TERMINAL
-	// The terminal becomes the screen and the remote control; F12 writes
-	// the --snapshot picture, or stbhost-N.png in the caller's folder.
-	bool startTheTerminal()
+	// The terminal or the web page becomes the screen and the remote
+	// control; the web page's address, token included, is the first line
+	// on standard output. F12 writes the --snapshot picture, or, where the
+	// viewer sits at this PC (the terminal), stbhost-N.png in the caller's
+	// folder; the page saves its picture in the browser itself.
+	bool startThe(const char *name)
 	{
-		std::string error;
-		terminal.soundDevice = options.sound;
-		if (!terminal.start(&error))
-		{
-			fprintf(stderr, "stbhost: %s\n", error.c_str());
-			dprintf(1, "stbhost: %s\n", error.c_str());
-			return fail(1);
-		}
-		terminal.onSnapshot = [this] { writeRequestedPicture(); };
-		return true;
-	}
-#endif
-
-#ifdef STBHOST_WEB
-	// The web page becomes the screen and the remote control; the first
-	// line on standard output is its address, token included.
-	bool startTheWeb()
-	{
-		WebServer::Settings settings;
-		settings.host = options.webHost;
-		settings.port = options.webPort;
-		settings.token = !options.webToken.empty() ? options.webToken : WebServer::newToken();
-		settings.pageDir = SOURCE_DIR "/web";
-		std::string error = "no random token can be had";
-		// Set first: a press may ask for a picture as soon as the page is served.
-		// The page saves F12's picture in the browser itself; an F12 sent
-		// otherwise writes only the --snapshot file the operator named,
-		// never new files of its own on the PC.
-		webFrontend.onSnapshot = [this] {
-			if (picture.dir >= 0)
+		frontEnd = makeFrontEnd(name);
+		// Set first: a press may ask for a picture as soon as it has started.
+		frontEnd->snapshot = [this] {
+			if (picture.dir >= 0 || frontEnd->writesPicturesOnThePc())
 				writeRequestedPicture();
 			else
 				eDebug("[web] F12: nothing is written on this PC without --snapshot; the page saves its picture itself");
 		};
-		if (settings.token.empty() || !webFrontend.start(settings, &error))
+		FrontEndSettings settings;
+		settings.options = options;
+		settings.pageDir = SOURCE_DIR "/web";
+		std::string error;
+		if (!frontEnd->start(settings, &error))
 		{
 			fprintf(stderr, "stbhost: %s\n", error.c_str());
+			// In the terminal, stderr is the log by now.
+			if (interactive)
+				dprintf(1, "stbhost: %s\n", error.c_str());
+			frontEnd.reset();
 			return fail(1);
 		}
-		printf("%s\n", webFrontend.url().c_str());
-		fflush(stdout);
+		std::string line = frontEnd->announcement();
+		if (!line.empty())
+		{
+			printf("%s\n", line.c_str());
+			fflush(stdout);
+		}
 		return true;
 	}
-#endif
 
 	// F12 in a front-end: the --snapshot picture, or stbhost-N.png in the
 	// caller's folder. While the player holds the screen the front-ends'

@@ -127,7 +127,6 @@ struct TerminalFrontend::Impl : public SigC::Object
 	short nextPair = 1;
 	Screen last;
 	Viewport view;  // the part of the screen a small terminal shows
-	bool handedOver = false;
 	bool utf8 = false;
 	// The terminal, for curses and for the player; standard output itself
 	// goes to the log (stray output of the plug-ins and of the commands they
@@ -185,7 +184,7 @@ struct TerminalFrontend::Impl : public SigC::Object
 	void draw(const Screen &screen)
 	{
 		last = screen;
-		if (handedOver)
+		if (playerHolds())
 			return;
 		int rows, cols;
 		getmaxyx(stdscr, rows, cols);
@@ -253,10 +252,10 @@ struct TerminalFrontend::Impl : public SigC::Object
 			_exit(0);
 		}
 		// Listening again, after a deferral.
-		if (!handedOver)
+		if (!playerHolds())
 			input->start();
 		int ch;
-		while (!handedOver)
+		while (!playerHolds())
 		{
 			// A key typed ahead of a closing window is for the window below
 			// it: it waits, unread, until the closing window's loop has
@@ -277,7 +276,7 @@ struct TerminalFrontend::Impl : public SigC::Object
 				draw(last);
 				continue;
 			}
-			dispatchKeyAction(mapTerminalKey(termKeyOf(ch), currentKeyContext()), owner.onSnapshot, [this] {
+			dispatchKeyAction(mapTerminalKey(termKeyOf(ch), currentKeyContext()), owner.snapshot, [this] {
 				clearok(curscr, TRUE);
 				draw(last);
 			});
@@ -291,7 +290,7 @@ struct TerminalFrontend::Impl : public SigC::Object
 		while (read(resizePipe[0], buf, sizeof buf) > 0)
 			;
 		struct winsize ws;
-		if (handedOver || ioctl(tty, TIOCGWINSZ, &ws) < 0)
+		if (playerHolds() || ioctl(tty, TIOCGWINSZ, &ws) < 0)
 			return;
 		resizeterm(ws.ws_row, ws.ws_col);
 		clearok(curscr, TRUE);
@@ -303,22 +302,20 @@ struct TerminalFrontend::Impl : public SigC::Object
 	// back, which is then drawn whole.
 	void handOver(bool locked)
 	{
-		if (locked && !handedOver)
+		if (locked)
 		{
-			handedOver = true;
 			input->stop();
 			player->start();
 #ifdef STBHOST_SOUND
 			sound->start();
 #endif
 		}
-		else if (!locked && handedOver)
+		else
 		{
 #ifdef STBHOST_SOUND
 			sound->stop();
 #endif
 			player->stop();
-			handedOver = false;
 			flushinp();
 			clearok(curscr, TRUE);
 			input->start();
@@ -326,6 +323,8 @@ struct TerminalFrontend::Impl : public SigC::Object
 			draw(HostApp::getInstance()->render());
 		}
 	}
+
+	static bool playerHolds() { return HostApp::getInstance()->playerHoldsScreen(); }
 };
 
 TerminalFrontend::TerminalFrontend() : impl_(new Impl(*this))
@@ -337,8 +336,9 @@ TerminalFrontend::~TerminalFrontend()
 	stop();
 }
 
-bool TerminalFrontend::start(std::string *error)
+bool TerminalFrontend::start(const FrontEndSettings &settings, std::string *error)
 {
+	const std::string &soundDevice = settings.options.sound;
 	if (!isatty(0) || !isatty(1))
 	{
 		if (error)
@@ -413,12 +413,10 @@ bool TerminalFrontend::start(std::string *error)
 		eDebug("[sound] built without ALSA: the film's sound is not played");
 #endif
 	impl_->player->onSnapshot = [this] {
-		if (onSnapshot)
-			onSnapshot();
+		if (snapshot)
+			snapshot();
 	};
-	HostApp::getInstance()->onRedraw = [this](const Screen &screen) { impl_->draw(screen); };
-	fbClass::onLockChange = [this](bool locked) { impl_->handOver(locked); };
-	HostApp::getInstance()->invalidate();
+	HostApp::getInstance()->addFrontEnd(this);
 	return true;
 }
 
@@ -426,8 +424,7 @@ void TerminalFrontend::stop()
 {
 	if (!impl_->input)
 		return;
-	HostApp::getInstance()->onRedraw = nullptr;
-	fbClass::onLockChange = nullptr;
+	HostApp::getInstance()->removeFrontEnd(this);
 #ifdef STBHOST_SOUND
 	impl_->sound.reset();
 #endif
@@ -446,4 +443,19 @@ void TerminalFrontend::stop()
 	if (impl_->logFd >= 0)
 		close(impl_->logFd);
 	impl_->logFd = -1;
+}
+
+void TerminalFrontend::redrawn(const Screen &screen)
+{
+	impl_->draw(screen);
+}
+
+void TerminalFrontend::handedOver()
+{
+	impl_->handOver(true);
+}
+
+void TerminalFrontend::handedBack()
+{
+	impl_->handOver(false);
 }
