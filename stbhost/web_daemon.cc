@@ -80,6 +80,7 @@ struct LiveSend
 	std::string pending;
 	size_t at = 0;
 	bool suspended = false, ended = false, gone = false, finished = false;
+	const std::atomic<bool> *stopping = nullptr;  // the server's: no suspension once it stops
 	std::thread thread;
 
 	void wakeLocked()
@@ -135,7 +136,7 @@ struct LiveSend
 			}
 			return (ssize_t)n;
 		}
-		if (ended)
+		if (ended || *stopping)
 			return MHD_CONTENT_READER_END_OF_STREAM;
 		if (!suspended)
 		{
@@ -268,7 +269,8 @@ struct WebDaemon::Impl
 	{
 		Impl &self = *(Impl *)cls;
 		auto *exchange = (Exchange *)*context;
-		auto *conn = (Connection *)MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT)->socket_context;
+		const MHD_ConnectionInfo *info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+		auto *conn = info ? (Connection *)info->socket_context : nullptr;
 		if (!exchange || !conn)
 			return MHD_NO;
 		if (exchange->answered)
@@ -367,6 +369,7 @@ struct WebDaemon::Impl
 			auto send = std::make_shared<LiveSend>();
 			send->body = answer.live;
 			send->connection = c;
+			send->stopping = &stopping;
 			response = MHD_create_response_from_callback(
 				MHD_SIZE_UNKNOWN, 16 * 1024,
 				[](void *cls, uint64_t, char *buf, size_t max) { return ((LiveSend *)cls)->read(buf, max); },
@@ -522,20 +525,24 @@ void WebDaemon::stop()
 	if (d.sweeper.joinable())
 		d.sweeper.join();
 	// Every suspended connection is resumed before the library stops: the
-	// live bodies end (each within half a second) and say so.
-	std::list<std::shared_ptr<LiveSend>> live;
+	// live bodies end (each within half a second) and say so. Joined under
+	// the list's mutex, which their threads never take, so that no new
+	// page's answer reaps one meanwhile.
 	{
 		std::lock_guard<std::mutex> lock(d.liveMutex);
 		for (auto &send : d.live)
 			send->end(false);
-		live = d.live;
+		for (auto &send : d.live)
+			if (send->thread.joinable())
+				send->thread.join();
 	}
-	for (auto &send : live)
-		if (send->thread.joinable())
-			send->thread.join();
 	MHD_stop_daemon(d.daemon);
 	d.daemon = nullptr;
+	// Any that began as the server stopped has ended by now.
 	std::lock_guard<std::mutex> lock(d.liveMutex);
+	for (auto &send : d.live)
+		if (send->thread.joinable())
+			send->thread.join();
 	d.live.clear();
 }
 
