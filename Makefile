@@ -28,6 +28,22 @@ TSAN_LOGS = $(abspath $(TSAN_BUILD))/sanitizer-reports
 TSAN_ENV = TSAN_OPTIONS=log_path=$(TSAN_LOGS)/tsan:second_deadlock_stack=1:suppressions=$(CURDIR)/scripts/tsan_system.supp:print_suppressions=0 \
 	STBHOST_BOX_WRITABLE=$(TSAN_LOGS)
 
+# ccache, where it is installed, shares what the trees can share: the
+# valgrind tree's objects are the normal tree's, and a second run of CI on
+# the same machine recompiles only what changed. The trees' different
+# folders do not split the cache (CCACHE_BASEDIR, CCACHE_NOHASHDIR). CMake
+# takes the launcher from the environment when it configures a tree.
+ifneq ($(shell command -v ccache),)
+export CMAKE_CXX_COMPILER_LAUNCHER ?= ccache
+export CMAKE_C_COMPILER_LAUNCHER ?= ccache
+export CCACHE_DIR ?= $(HOME)/.ccache
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_NOHASHDIR ?= 1
+endif
+# Each stage of make test prints its time, and the list comes at the end.
+STAGE = sh scripts/stage.sh
+export STAGE_TIMES = $(abspath $(BUILD))/stage-times.txt
+
 .PHONY: all deps build run demo-box test test-ppc bench clean
 
 all: build
@@ -40,7 +56,8 @@ $(BUILD)/CMakeCache.txt:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build: deps $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS)
+	@rm -f $(STAGE_TIMES)
+	$(STAGE) build cmake --build $(BUILD) -j $(JOBS)
 
 # The host in the terminal on the demo box ./box (made on first use).
 run: build
@@ -50,22 +67,26 @@ run: build
 demo-box: build
 	sh scripts/make_demo_box.sh box $(BUILD)
 
+# Each sanitizer's tree builds only what it runs: the test binary (which
+# brings the plug-ins, the host program and the player), no benchmark; the
+# valgrind tree only the host program and the plug-ins.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON
-	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	$(STAGE) tests sh -c 'cd $(BUILD) && ctest --output-on-failure -j $(JOBS)'
+	$(STAGE) asan-build sh -c 'cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBENCH=OFF >/dev/null && \
+		cmake --build $(ASAN_BUILD) -j $(JOBS) --target movora_tests'
 	rm -rf $(SAN_LOGS) && mkdir -p $(SAN_LOGS)
-	cd $(ASAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)
+	$(STAGE) asan-tests sh -c 'cd $(ASAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)'
 	@if [ -n "$$(ls -A $(SAN_LOGS))" ]; then cat $(SAN_LOGS)/*; echo "sanitizer reports in $(SAN_LOGS)"; exit 1; fi
-	cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTSAN=ON
-	cmake --build $(TSAN_BUILD) -j $(JOBS)
+	$(STAGE) tsan-build sh -c 'cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTSAN=ON -DBENCH=OFF >/dev/null && \
+		cmake --build $(TSAN_BUILD) -j $(JOBS) --target movora_tests'
 	rm -rf $(TSAN_LOGS) && mkdir -p $(TSAN_LOGS)
-	cd $(TSAN_BUILD) && $(TSAN_ENV) ctest --output-on-failure -j $(JOBS)
+	$(STAGE) tsan-tests sh -c 'cd $(TSAN_BUILD) && $(TSAN_ENV) ctest --output-on-failure -j $(JOBS)'
 	@if [ -n "$$(ls -A $(TSAN_LOGS))" ]; then cat $(TSAN_LOGS)/*; echo "ThreadSanitizer reports in $(TSAN_LOGS)"; exit 1; fi
-	sh scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
-	cmake -S . -B $(VALGRIND_BUILD) -DFILM_STREAM=OFF
-	cmake --build $(VALGRIND_BUILD) -j $(JOBS) --target stbhost movora discwatch
-	sh scripts/valgrind_session.sh $(VALGRIND_BUILD)
+	$(STAGE) fuzz sh scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(JOBS)
+	$(STAGE) valgrind-build sh -c 'cmake -S . -B $(VALGRIND_BUILD) -DFILM_STREAM=OFF -DBENCH=OFF >/dev/null && \
+		cmake --build $(VALGRIND_BUILD) -j $(JOBS) --target stbhost movora discwatch'
+	$(STAGE) valgrind-session sh scripts/valgrind_session.sh $(VALGRIND_BUILD)
+	@echo "Stage times:"; cat $(STAGE_TIMES)
 
 # The target's libraries are built once into $(PPC_BUILD)/deps and kept.
 test-ppc: deps
@@ -78,6 +99,7 @@ test-ppc: deps
 # chromium: they are left out with a note where it is missing.
 bench: build
 	@sh bench/make_film_dvd.sh $(BUILD)/film_dvd || echo "the player's film figures use the small menu disc"
+	@sh fixtures/make_player_discs.sh $(BUILD)/player_discs seamless motion_menu ntsc_film || echo "the player's seamless and NTSC figures are skipped"
 	MOVORA_FILM_DVD=$$( [ -f $(BUILD)/film_dvd/VIDEO_TS/VIDEO_TS.IFO ] && cd $(BUILD) && echo $$PWD/film_dvd ) $(BUILD)/movora_bench
 	@if [ -x /usr/bin/chromium ] && [ -d node_modules/puppeteer-core ]; then node bench/web_latency.js $(BUILD); \
 		if [ -f $(BUILD)/film_dvd/VIDEO_TS/VIDEO_TS.IFO ]; then node bench/web_film.js $(BUILD) $(BUILD)/film_dvd; fi; \

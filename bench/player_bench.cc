@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <chrono>
 #include <cmath>
@@ -261,6 +262,8 @@ uint32_t cornerPixel(FrameBufferFile &fb)
 // whole picture: the menu disc's first-play program and its notice.
 void BM_OkInListToFirstPicture(benchmark::State &state)
 {
+	const std::string disc = state.range(0) ? filmDisc() : SOURCE_DIR "/fixtures/menu_dvd";
+	state.SetLabel(disc);
 	std::string why;
 	FrameBufferFile::create("/dev/fb0", &why);
 	RemoteControlPipe::create("/dev/rc0", &why);
@@ -272,7 +275,7 @@ void BM_OkInListToFirstPicture(benchmark::State &state)
 	{
 		uint32_t before = fb.sequence();
 		auto start = std::chrono::steady_clock::now();
-		pid_t pid = startPlayerOn(SOURCE_DIR "/fixtures/menu_dvd");
+		pid_t pid = startPlayerOn(disc.c_str());
 		while (fb.sequence() == before || (fb.sequence() & 1))
 			fb.waitForChange(fb.sequence(), 5);
 		state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -302,6 +305,40 @@ void BM_MenuOkToFeature(benchmark::State &state)
 		rc.sendKey("OK");
 		while (cornerPixel(fb) != 0)
 			fb.waitForChange(fb.sequence(), 5);
+		state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+		rc.sendKey("EXIT");
+		waitpid(pid, 0, 0);
+	}
+}
+
+// BLUE (forward 1 min) two seconds into the film disc's title, to the
+// first picture of the new place: the key's line is drawn at once over the
+// old picture, and no picture of the old place follows it.
+void BM_SeekOneMinute(benchmark::State &state)
+{
+	std::string why;
+	FrameBufferFile::create("/dev/fb0", &why);
+	RemoteControlPipe::create("/dev/rc0", &why);
+	RemoteControlPipe rc;
+	rc.openForHost("/dev/rc0", &why);
+	FrameBufferFile fb;
+	fb.open("/dev/fb0", &why);
+	state.SetLabel(filmDisc());
+	for (auto _ : state)
+	{
+		pid_t pid = startPlayerOn(filmDisc());
+		std::this_thread::sleep_for(std::chrono::seconds(2));
+		auto whole = [&](uint32_t after) {
+			while (fb.sequence() == after || (fb.sequence() & 1))
+				fb.waitForChange(fb.sequence(), 5);
+			return fb.sequence();
+		};
+		// Just after a picture landed, so that the next one to land is the
+		// key's line and then the new place's first picture.
+		uint32_t before = whole(fb.sequence() & ~1u);
+		auto start = std::chrono::steady_clock::now();
+		rc.sendKey("BLUE");
+		whole(whole(before));
 		state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 		rc.sendKey("EXIT");
 		waitpid(pid, 0, 0);
@@ -399,11 +436,12 @@ namespace
 // How long the sound benches play the film disc.
 const double kSoundSeconds = 20;
 
-// The film disc played by the playback loop in this process, its sound
-// into the box's sound device, with a card standing in for the terminal's
-// (100 ms of latency, as BoxSoundPlayer asks ALSA for): each picture's
-// film time against the film time heard as it lands in the frame buffer.
-void BM_FilmSoundSync(benchmark::State &state)
+// A disc played by the playback loop in this process for up to `seconds`
+// (less if its program ends), its sound into the box's sound device, with
+// a card standing in for the terminal's (100 ms of latency, as
+// BoxSoundPlayer asks ALSA for): each picture's film time against the film
+// time heard as it lands in the frame buffer, and the pictures dropped.
+void soundSync(benchmark::State &state, const std::string &path, double seconds)
 {
 	setenv("DVDREAD_NOKEYS", "1", 1);
 	std::string why;
@@ -412,6 +450,7 @@ void BM_FilmSoundSync(benchmark::State &state)
 	SoundDeviceFile::create("/dev/dsp0", &why);
 	std::vector<double> offsets;
 	long shown = 0, dropped = 0;
+	double played = 0;
 	for (auto _ : state)
 	{
 		RemoteControlPipe rc, keys;
@@ -423,17 +462,19 @@ void BM_FilmSoundSync(benchmark::State &state)
 		pictures.open("/dev/fb0", &why);
 		DiscNavigator disc;
 		SoundDeviceSink sink;
-		if (!disc.open(filmDisc(), &why) || !sink.open("/dev/dsp0", &why))
+		if (!disc.open(path, &why) || !sink.open("/dev/dsp0", &why))
 		{
 			state.SkipWithError(why.c_str());
 			return;
 		}
 		ListeningCard card("/dev/dsp0", SoundDeviceFile::rate / 10);
 		Playback playback(disc, pictures, keys, &sink);
-		std::thread player([&] { playback.run(); });
-		auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds((int)(kSoundSeconds * 1000));
+		std::atomic<bool> done{false};
+		std::thread player([&] { playback.run(); done = true; });
+		auto start = std::chrono::steady_clock::now();
+		auto until = start + std::chrono::milliseconds((int)(seconds * 1000));
 		uint32_t seen = fb.sequence();
-		while (std::chrono::steady_clock::now() < until)
+		while (!done && std::chrono::steady_clock::now() < until)
 		{
 			fb.waitForChange(seen, 50);
 			uint32_t now = fb.sequence();
@@ -444,7 +485,8 @@ void BM_FilmSoundSync(benchmark::State &state)
 		}
 		rc.sendKey("EXIT");
 		player.join();
-		state.SetIterationTime(kSoundSeconds);
+		played = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		state.SetIterationTime(played);
 		shown += playback.shown();
 		dropped += playback.dropped();
 	}
@@ -453,13 +495,45 @@ void BM_FilmSoundSync(benchmark::State &state)
 	std::sort(offsets.begin(), offsets.end());
 	std::sort(size.begin(), size.end());
 	auto at = [](const std::vector<double> &v, double q) { return v.empty() ? -1 : v[(size_t)(q * (v.size() - 1))]; };
-	state.SetLabel(filmDisc());
+	state.SetLabel(path);
 	state.counters["median offset ms"] = at(offsets, 0.5);
 	state.counters["p95 |offset| ms"] = at(size, 0.95);
 	state.counters["max |offset| ms"] = at(size, 1.0);
 	state.counters["pictures timed"] = (double)offsets.size();
 	state.counters["dropped"] = (double)dropped;
 	state.counters["shown"] = (double)shown;
+}
+
+void BM_FilmSoundSync(benchmark::State &state) { soundSync(state, filmDisc(), kSoundSeconds); }
+
+// The small discs `make bench` authors (fixtures/make_player_discs.sh).
+std::string authoredDisc(const char *name)
+{
+	return std::string(BUILD_DIR "/player_discs/") + name;
+}
+
+// Where the time line restarts while the sound is heard: a title of three
+// separately encoded files (to its end), and a motion menu looping for
+// 20 s. Goal: nothing dropped, no picture late by more than a frame.
+void BM_SeamlessJoinsSoundSync(benchmark::State &state) { soundSync(state, authoredDisc("seamless"), 20); }
+void BM_MotionMenuLoopSoundSync(benchmark::State &state) { soundSync(state, authoredDisc("motion_menu"), 20); }
+
+// NTSC film (24 pictures a second with 3:2 pulldown flags) without a
+// sound card: how long its 4 s take.
+void BM_NtscFilmWallClock(benchmark::State &state)
+{
+	std::string why;
+	FrameBufferFile::create("/dev/fb0", &why);
+	RemoteControlPipe::create("/dev/rc0", &why);
+	unlink("/dev/dsp0");
+	for (auto _ : state)
+	{
+		auto start = std::chrono::steady_clock::now();
+		pid_t pid = startPlayerOn(authoredDisc("ntsc_film").c_str());
+		waitpid(pid, 0, 0);
+		state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+	}
+	SoundDeviceFile::create("/dev/dsp0", &why);
 }
 
 // The player program on the film disc for kSoundSeconds: its share of a
@@ -498,6 +572,9 @@ void BM_PlayerFilmCpu(benchmark::State &state)
 }
 
 BENCHMARK(BM_FilmSoundSync)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeamlessJoinsSoundSync)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MotionMenuLoopSoundSync)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NtscFilmWallClock)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayerFilmCpu)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeAndFrameBuffer)->Unit(benchmark::kMillisecond);
@@ -509,5 +586,6 @@ BENCHMARK(BM_FilmDecode)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilmDecodeAndFrameBuffer)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilmWithSubtitles)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilmWithMenuOverlay)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OkInListToFirstPicture)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OkInListToFirstPicture)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeekOneMinute)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MenuOkToFeature)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -11,7 +11,9 @@
 # An image without such a file (an old box's drive, a test's image) is a
 # pressed DVD-ROM.
 
-# Whether DEVICE is the virtual writer rather than a real drive.
+# Whether DEVICE is the virtual writer rather than a real drive. test -b
+# follows links: a link to a block device is a real drive (the host's
+# Shelf::isVirtual says the same).
 is_virtual() {
 	case "$1" in
 	/dev/cdroms/*) [ ! -b "$1" ] ;;

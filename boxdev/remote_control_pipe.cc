@@ -31,7 +31,8 @@ bool RemoteControlPipe::isKeyName(const std::string &name)
 
 bool RemoteControlPipe::create(const std::string &path, std::string *error)
 {
-	unlink(path.c_str());
+	if (unlink(path.c_str()) < 0)
+		rmdir(path.c_str());  // an empty folder put in its place
 	if (mkfifo(path.c_str(), 0666) < 0)
 		return fail(error, "cannot make " + path);
 	chmod(path.c_str(), 0666);

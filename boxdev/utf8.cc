@@ -14,14 +14,14 @@ Utf8Char decodeUtf8(const std::string &text, size_t at)
 		ch.valid = true;
 		return ch;
 	}
-	size_t n = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+	size_t n = utf8Length(c);
 	if (n == 0 || at + n > text.size())
 		return ch;
 	uint32_t cp = c & (0x7F >> n);
 	for (size_t k = 1; k < n; ++k)
 	{
 		unsigned char b = text[at + k];
-		if ((b & 0xC0) != 0x80)
+		if (!isUtf8Continuation(b))
 			return ch;
 		cp = cp << 6 | (b & 0x3F);
 	}

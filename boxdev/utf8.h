@@ -21,4 +21,17 @@ struct Utf8Char
 // skipped. The one UTF-8 decoder of the host, its front-ends and the player.
 Utf8Char decodeUtf8(const std::string &text, size_t at = 0);
 
+// What a single byte says of the character it belongs to, for text that
+// arrives a byte at a time (a field's keys): the bytes a character it
+// starts takes (1 for ASCII, 2 to 4 for a lead byte), or 0 for a byte that
+// starts none (a continuation byte, 0xF8..0xFF). decodeUtf8 goes by it.
+inline size_t utf8Length(unsigned char lead)
+{
+	return lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+}
+inline bool isUtf8Continuation(unsigned char b)
+{
+	return (b & 0xC0) == 0x80;
+}
+
 #endif

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (name.empty() || name == "." || name == ".." || name.size() > 32)
 		abort();
 	for (unsigned char c : name)
-		if (c <= 0x20 || c >= 0x7f || c == '/')
+		if (c <= 0x20 || c == 0x7f || c == '/')
 			abort();
 	return 0;
 }

@@ -1,17 +1,27 @@
-// The disc's navigation data as the player reads it: the input is the
-// title set's VTS_01_0.IFO of an otherwise good disc, written with its
-// backup copy into a disc folder that the player opens, walks title by
-// title and chapter by chapter, and reads a little of. Nothing may read
-// outside what the disc gave, whatever the numbers in it say.
-// libdvdread 6.1.3 itself crashes on some broken IFO files (a double free
-// of the title table, a NULL dereference in ifoRead_PGCIT): that happens in
-// the player's own process, which the host survives, and is not ours to
-// mend. So each input is first opened by the library alone in a child
-// process, and only one the library survives is walked by the player's
-// code here. For the same reason the disc's VIDEO_TS.IFO stays good.
+// The disc's navigation data as the player reads it. The input is one IFO
+// file of an otherwise good disc with menus and two title sets (the
+// fixture menu_dvd): its first title set's VTS_01_0.IFO, or, when
+// it carries the disc's own identifier "DVDVIDEO-VMG", the VIDEO_TS.IFO
+// (each written with its backup copy). The player's own steps follow, as
+// vobplay takes them: checkNavigationData walks every program chain, and
+// only a disc it lets through goes to libdvdnav through DiscNavigator,
+// which opens it, plays a little of it, answers the still frames and waits
+// and presses a menu's buttons. Nothing of ours may read outside what the
+// disc gave, whatever the numbers in it say.
+//
+// The libraries are not ours to mend, and the player runs them in its own
+// process, which the host survives. libdvdread 6.1.3 crashes on some
+// broken IFO files (a double free of the title table, a NULL dereference in
+// ifoRead_PGCIT), so each input is first opened by the library alone in a
+// child process. libdvdnav aborts on some tables and can loop for good
+// inside one call (the player's loop watch ends that), so DiscNavigator's
+// part runs in a child too: an abort there, or its time running out, is
+// the library's; any other end of the child is a fault found.
 
+#include <signal.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,7 +34,8 @@
 #include <string>
 #include <vector>
 
-#include "dvd_title.h"
+#include "disc_navigator.h"
+#include "navigation_check.h"
 
 namespace
 {
@@ -33,7 +44,7 @@ const std::string kDisc = "disc";
 
 std::string fixture(const char *name)
 {
-	std::ifstream in(std::string(SOURCE_DIR "/fixtures/tiny_dvd/VIDEO_TS/") + name, std::ios::binary);
+	std::ifstream in(std::string(SOURCE_DIR "/fixtures/menu_dvd/VIDEO_TS/") + name, std::ios::binary);
 	std::stringstream all;
 	all << in.rdbuf();
 	if (all.str().empty())
@@ -49,24 +60,125 @@ void put(const std::string &name, const std::string &bytes)
 		abort();
 }
 
-std::string goodVmg;
+std::string goodVmg, goodVts;
 
-// Whether libdvdread opens the disc's title set without crashing.
+// Waits for a child; its status, or -1.
+int statusOf(pid_t pid)
+{
+	int status = 0;
+	return pid > 0 && waitpid(pid, &status, 0) == pid ? status : -1;
+}
+
+// Whether libdvdread opens the disc's tables, as checkNavigationData asks
+// for them, without crashing.
 bool libraryCopes()
 {
 	pid_t pid = fork();
 	if (pid == 0)
 	{
 		dvd_reader_t *dvd = DVDOpen(kDisc.c_str());
-		ifo_handle_t *vts = dvd ? ifoOpen(dvd, 1) : 0;
-		if (vts)
-			ifoClose(vts);
+		int titleSets = 0;
+		if (ifo_handle_t *vmg = dvd ? ifoOpen(dvd, 0) : 0)
+		{
+			titleSets = vmg->vmgi_mat ? vmg->vmgi_mat->vmg_nr_of_title_sets : 0;
+			ifoClose(vmg);
+		}
+		for (int n = 1; n <= titleSets && n <= 99; ++n)
+			if (ifo_handle_t *vts = ifoOpen(dvd, n))
+				ifoClose(vts);
 		if (dvd)
 			DVDClose(dvd);
 		_exit(0);
 	}
-	int status = 0;
-	return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+	int status = statusOf(pid);
+	return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The player's part on a disc it has checked: what Playback asks of the
+// navigator, for a bounded number of steps.
+void play()
+{
+	DiscNavigator disc;
+	std::string error;
+	if (!disc.open(kDisc, &error))
+		return;
+	std::vector<uint8_t> buffer(16 * 2048);
+	static const char *const directions[] = {"DOWN", "RIGHT", "UP", "LEFT"};
+	for (int step = 0; step < 64; ++step)
+	{
+		int n = disc.read(buffer.data(), (int)buffer.size());
+		if (n < 0)
+			return;
+		if (n > 0)
+			continue;
+		(void)disc.inMenu();
+		(void)disc.title();
+		(void)disc.chapter();
+		(void)disc.titleCount();
+		(void)disc.chapterCount();
+		(void)disc.seconds();
+		(void)disc.titleSeconds();
+		for (int a : disc.audioStreams())
+		{
+			(void)disc.audioLanguage(a);
+			(void)disc.audioFormat(a);
+		}
+		for (int s : disc.subtitleStreams())
+			(void)disc.subtitleLanguage(s);
+		(void)disc.defaultAudioStream();
+		(void)disc.activeSubpictureStream();
+		int x0, y0, x1, y1;
+		uint32_t colours[4];
+		if (disc.hasButtons())
+		{
+			disc.moveSelection(directions[step % 4]);
+			(void)disc.highlight(&x0, &y0, &x1, &y1, colours);
+			if (step % 3 == 2)
+				disc.activate();
+		}
+		switch (disc.stop())
+		{
+		case DiscNavigator::Still:
+			disc.skipStill();
+			break;
+		case DiscNavigator::Wait:
+			disc.skipWait();
+			break;
+		case DiscNavigator::Jump:
+			disc.resume();
+			if (step == 8)
+				(void)disc.nextChapter();
+			if (step == 16)
+				(void)disc.callMenu();
+			if (step == 24)
+				(void)disc.playTitle(1);
+			break;
+		default:
+			return;
+		}
+	}
+}
+
+// Runs play() in a child process; aborts (a finding) when it ended in any
+// way but a return, libdvdnav's own abort or its time running out.
+void playInChild()
+{
+	pid_t pid = fork();
+	if (pid == 0)
+	{
+		// libFuzzer's handler would take libdvdnav's abort for a crash of ours.
+		signal(SIGABRT, SIG_DFL);
+		signal(SIGALRM, SIG_DFL);
+		alarm(3);
+		play();
+		_exit(0);
+	}
+	int status = statusOf(pid);
+	if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+		return;
+	if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGABRT || WTERMSIG(status) == SIGALRM))
+		return;
+	abort();
 }
 }
 
@@ -81,15 +193,21 @@ extern "C" const char *__asan_default_options()
 // the player's would still be found.
 extern "C" const char *__lsan_default_suppressions()
 {
-	return "leak:libdvdread.so\n";
+	return "leak:libdvdread.so\nleak:libdvdnav.so\n";
 }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
+	// Nothing here decrypts, as in the player.
+	setenv("DVDREAD_NOKEYS", "1", 0);
 	mkdir(kDisc.c_str(), 0755);
 	mkdir((kDisc + "/VIDEO_TS").c_str(), 0755);
 	goodVmg = fixture("VIDEO_TS.IFO");
+	goodVts = fixture("VTS_01_0.IFO");
 	put("VTS_01_1.VOB", fixture("VTS_01_1.VOB"));
+	put("VIDEO_TS.VOB", fixture("VIDEO_TS.VOB"));
+	for (const char *name : {"VTS_02_0.IFO", "VTS_02_0.BUP", "VTS_02_1.VOB"})
+		put(name, fixture(name));
 	return 0;
 }
 
@@ -98,30 +216,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (size > 64 * 1024)
 		return 0;
 	std::string ifo((const char *)data, size);
-	put("VIDEO_TS.IFO", goodVmg);
-	put("VIDEO_TS.BUP", goodVmg);
-	put("VTS_01_0.IFO", ifo);
-	put("VTS_01_0.BUP", ifo);
+	bool isVmg = ifo.compare(0, 12, "DVDVIDEO-VMG") == 0;
+	put("VIDEO_TS.IFO", isVmg ? ifo : goodVmg);
+	put("VIDEO_TS.BUP", isVmg ? ifo : goodVmg);
+	put("VTS_01_0.IFO", isVmg ? goodVts : ifo);
+	put("VTS_01_0.BUP", isVmg ? goodVts : ifo);
 
 	if (!libraryCopes())
 		return 0;
-	DvdTitle disc;
-	std::string error;
-	if (!disc.openDisc(kDisc, &error))
+	std::string why;
+	if (!checkNavigationData(kDisc, &why))
 		return 0;
-	std::vector<uint8_t> buffer(16 * 2048);
-	for (int title = 1; title <= disc.titleCount() && title <= 4; ++title)
-	{
-		if (!disc.selectTitle(title, &error))
-			continue;
-		for (int chapter = 1; chapter <= disc.chapterCount() && chapter <= 8; ++chapter)
-		{
-			disc.seekChapter(chapter);
-			(void)disc.chapter();
-			(void)disc.chapterStart(chapter);
-			disc.read(buffer.data(), (int)buffer.size());
-		}
-		(void)disc.seconds();
-	}
+	playInChild();
 	return 0;
 }

@@ -1,5 +1,6 @@
 #include "devices.h"
 
+#include "box.h"
 #include "edebug.h"
 #include "journal.h"
 #include "player_handover.h"
@@ -44,6 +45,9 @@ void fbClass::lockChanged(bool locked)
 	// that thread has ended.
 	if (locked)
 	{
+		// Only the box's own devices: outside a box the paths are the PC's.
+		if (inBox())
+			PlayerHandover::getInstance()->remakeDamagedDevices();
 		if (lockListener_)
 			lockListener_(true);
 		PlayerHandover::getInstance()->begin();

@@ -7,6 +7,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "journal.h"
 #include "visible_text.h"
@@ -40,6 +41,14 @@ void flushLocked()
 	out.clear();
 }
 
+// Asked once per thread: a list logs a line per row, and two system calls
+// a line were a good part of its cost.
+bool onMainThread()
+{
+	static thread_local const bool main = gettid() == getpid();
+	return main;
+}
+
 // One log line: to stderr and to the journal, without its trailing newlines.
 void logLine(const char *kind, const char *fmt, va_list ap)
 {
@@ -52,7 +61,7 @@ void logLine(const char *kind, const char *fmt, va_list ap)
 		line.pop_back();
 	// Labels, file names and fields go into log lines: no escape sequence
 	// of theirs may reach the terminal that shows the log.
-	line = visibleText(line);
+	line = visibleText(std::move(line));
 	{
 		std::lock_guard<std::mutex> lock(bufferLock());
 		std::string &out = pending();
@@ -64,7 +73,7 @@ void logLine(const char *kind, const char *fmt, va_list ap)
 		// Only the GUI thread (the main one) flushes after each loop round;
 		// a line of another thread goes out at once, as the GUI thread may
 		// be waiting in a player's system() meanwhile.
-		if (out.size() >= 16384 || *kind == 'f' || gettid() != getpid())
+		if (out.size() >= 16384 || *kind == 'f' || !onMainThread())
 			flushLocked();
 	}
 	Journal::add(std::string(kind) + " " + line);

@@ -1,20 +1,21 @@
 #include "etextinputfield.h"
 
+#include <algorithm>
+
 #include "screen.h"
+#include "utf8.h"
 
 namespace
 {
 
-bool isContinuation(char c)
+// Where the character before `at` starts: characters are what the box's
+// decoder reads (a byte that starts none is one of its own).
+size_t previousCharacter(const std::string &text, size_t at)
 {
-	return ((unsigned char)c & 0xC0) == 0x80;
-}
-
-// The bytes of the UTF-8 character a byte starts (1 for a stray one).
-size_t characterBytes(char c)
-{
-	unsigned char b = (unsigned char)c;
-	return b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+	size_t start = 0;
+	for (size_t next = 0; next < at; next += decodeUtf8(text, next).length)
+		start = next;
+	return start;
 }
 
 } // namespace
@@ -56,22 +57,18 @@ int eTextInputField::keyDown(int key)
 		endEdit(false);
 		return 1;
 	case KEY_LEFT:
-		while (cursor_ > 0 && isContinuation(text[--cursor_]))
-			;
+		cursor_ = previousCharacter(text, cursor_);
 		invalidate();
 		return 1;
 	case KEY_RIGHT:
-		if (cursor_ < text.size())
-			while (++cursor_ < text.size() && isContinuation(text[cursor_]))
-				;
+		cursor_ += decodeUtf8(text, cursor_).length;
 		invalidate();
 		return 1;
 	case KEY_BACKSPACE:
 		if (cursor_ > 0)
 		{
 			size_t end = cursor_;
-			while (cursor_ > 0 && isContinuation(text[--cursor_]))
-				;
+			cursor_ = previousCharacter(text, cursor_);
 			text.erase(cursor_, end - cursor_);
 			setText(text);
 		}
@@ -92,7 +89,7 @@ int eTextInputField::keyDown(int key)
 		return 0;
 	// Keys arrive a byte at a time: a character that does not fit whole is
 	// dropped whole, so the text never ends in half of one.
-	if (isContinuation(c) ? droppingCharacter_ : text.size() + characterBytes(c) > maxLength)
+	if (isUtf8Continuation((unsigned char)c) ? droppingCharacter_ : text.size() + std::max<size_t>(utf8Length((unsigned char)c), 1) > maxLength)
 	{
 		droppingCharacter_ = true;
 		return 1;

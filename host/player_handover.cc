@@ -1,5 +1,7 @@
 #include "player_handover.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -26,6 +28,39 @@ PlayerHandover *PlayerHandover::getInstance()
 	// Never destroyed: a hand-over may still be ending during exit.
 	static PlayerHandover *handover = new PlayerHandover;
 	return handover;
+}
+
+void PlayerHandover::remakeDamagedDevices()
+{
+	std::string why, again;
+	{
+		FrameBufferFile fb;
+		if (!fb.open(frameBufferPath, &why))
+		{
+			if (FrameBufferFile::create(frameBufferPath, &again))
+				eDebug("[host] the frame buffer was made anew: %s", why.c_str());
+			else
+				eDebug("[host] the frame buffer cannot be made anew: %s", again.c_str());
+		}
+	}
+	{
+		SoundDeviceFile sound;
+		if (!sound.open(soundDevicePath, &why))
+		{
+			if (SoundDeviceFile::create(soundDevicePath, &again))
+				eDebug("[host] the sound device was made anew: %s", why.c_str());
+			else
+				eDebug("[host] the sound device cannot be made anew: %s", again.c_str());
+		}
+	}
+	struct stat st;
+	if (lstat(remoteControlPath.c_str(), &st) < 0 || !S_ISFIFO(st.st_mode))
+	{
+		if (RemoteControlPipe::create(remoteControlPath, &again))
+			eDebug("[host] the remote control %s was made anew", remoteControlPath.c_str());
+		else
+			eDebug("[host] the remote control cannot be made anew: %s", again.c_str());
+	}
 }
 
 void PlayerHandover::begin()

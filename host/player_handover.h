@@ -12,6 +12,7 @@
 
 #include "frame_buffer_file.h"
 #include "remote_control_pipe.h"
+#include "sound_device_file.h"
 
 // While a plug-in has handed the frame buffer to the player, the GUI
 // thread is blocked in system() until the player ends. This host thread
@@ -33,6 +34,10 @@ public:
 	// The frame buffer has been handed over: maps the devices and starts
 	// the thread. A missing device is logged; the thread still runs ticks.
 	void begin();
+	// Before a film (the frame buffer's lock, before the front-ends map the
+	// sound device): a device that a program of the box replaced, removed
+	// or scribbled over is made anew, and the log says which.
+	void remakeDamagedDevices();
 	// The frame buffer is back: stops and joins the thread, throws away
 	// the keys the player left unread, unmaps the devices.
 	void end();
@@ -64,6 +69,7 @@ public:
 	// Device paths (tests point them elsewhere).
 	std::string frameBufferPath = FrameBufferFile::defaultPath();
 	std::string remoteControlPath = RemoteControlPipe::defaultPath();
+	std::string soundDevicePath = SoundDeviceFile::defaultPath();
 
 private:
 	PlayerHandover() = default;

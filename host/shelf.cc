@@ -41,13 +41,14 @@ Shelf::Shelf(const std::string &drive) : drive_(drive)
 bool Shelf::isVirtual() const
 {
 	// As the box's tools decide (disc.sh, is_virtual): a drive of the box's
-	// drive folder that is not a block device. Anything else is a real
-	// drive, or none, and no shelf of ours.
+	// drive folder that is not a block device, links followed, so that a
+	// link to a block device (cdrom0 -> /dev/sr0) is a real drive. Anything
+	// else is a real drive, or none, and no shelf of ours.
 	const std::string drives = "/dev/cdroms/";
 	if (drive_.compare(0, drives.size(), drives) != 0)
 		return false;
 	struct stat st;
-	return lstat(drive_.c_str(), &st) < 0 || !S_ISBLK(st.st_mode);
+	return stat(drive_.c_str(), &st) < 0 || !S_ISBLK(st.st_mode);
 }
 
 std::vector<Shelf::Disc> Shelf::discs() const

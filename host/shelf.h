@@ -23,7 +23,8 @@ public:
 	explicit Shelf(const std::string &drive);
 
 	// Whether the drive is the virtual writer: a name in /dev/cdroms that
-	// is not a block device, as the box's disc tools decide.
+	// is not a block device, nor a link to one, as the box's disc tools
+	// decide.
 	bool isVirtual() const;
 	// The discs on the shelf, by name.
 	std::vector<Disc> discs() const;

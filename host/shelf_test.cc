@@ -95,11 +95,14 @@ TEST_F(ShelfTest, TheHostAndTheDiscToolsReadTheTrayAlike)
 		{"the empty tray", kDrive, "no-disc", "", "", true},
 		{"no tray link at all", kDrive, "", "", "", true},
 		{"a plain file outside the drives' folder", "/hdd/drive.iso", "", "", "", false},
+		{"a link to a block device", kDrive, "/dev/loop0", "", "", false},
 	};
 	writeFile("/hdd/drive.iso", "not a drive");
 	mkdir("/dev/cdroms/no-disc", 0755);
 	for (const Case &c : cases)
 	{
+		if (std::string(c.trayLink) == "/dev/loop0" && !exists("/dev/loop0"))
+			continue;  // no block device in the box
 		unlink(kDrive);
 		if (*c.trayLink)
 		{

@@ -1,72 +1,75 @@
 #include "visible_text.h"
 
+#include "utf8.h"
+
 namespace
 {
-// The length of the well-formed UTF-8 character at `at`, or 0.
-size_t characterAt(const std::string &s, size_t at, unsigned *codePoint)
+// Printable ASCII: the bytes that need no look at all.
+bool plain(unsigned char b)
 {
-	unsigned char b = (unsigned char)s[at];
-	size_t length = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-	if (length == 0 || at + length > s.size())
-		return 0;
-	unsigned cp = b & (0xFF >> (length + 1));
-	for (size_t i = 1; i < length; ++i)
+	return b >= 0x20 && b < 0x7F;
+}
+
+void appendCaret(std::string &out, unsigned char control)
+{
+	if (control < 0x80)
 	{
-		unsigned char c = (unsigned char)s[at + i];
-		if ((c & 0xC0) != 0x80)
-			return 0;
-		cp = cp << 6 | (c & 0x3F);
+		out += '^';
+		out += (char)(control ^ 0x40);
 	}
-	*codePoint = cp;
-	return length;
+	else
+	{
+		out += "^[";
+		out += (char)(control - 0x40);
+	}
 }
 }
 
-std::string visibleText(const std::string &text, bool keepLineBreaks)
+std::string visibleText(std::string text, bool keepLineBreaks)
 {
-	std::string out;
-	out.reserve(text.size());
-	for (size_t at = 0; at < text.size();)
+	// Most lines are plain ASCII (a log line, a file name): they are given
+	// back as they are, without decoding.
+	size_t at = 0;
+	while (at < text.size() && plain((unsigned char)text[at]))
+		++at;
+	if (at == text.size())
+		return text;
+
+	std::string out(text, 0, at);
+	out.reserve(text.size() + 8);
+	while (at < text.size())
 	{
 		unsigned char b = (unsigned char)text[at];
-		if (b < 0x20 || b == 0x7F)
+		if (plain(b))
 		{
-			if (b == '\n' && keepLineBreaks)
-				out += '\n';
-			else
-			{
-				out += '^';
-				out += (char)(b ^ 0x40);
-			}
+			out += (char)b;
+			++at;
+			continue;
+		}
+		if (b == '\n' && keepLineBreaks)
+		{
+			out += '\n';
 			++at;
 			continue;
 		}
 		if (b < 0x80)
 		{
-			out += (char)b;
+			appendCaret(out, b);
 			++at;
 			continue;
 		}
-		unsigned cp = 0;
-		size_t length = characterAt(text, at, &cp);
-		if (length > 0 && !(cp >= 0x80 && cp <= 0x9F))
-		{
-			out.append(text, at, length);
-			at += length;
-			continue;
-		}
-		if (length > 0)
-			b = (unsigned char)cp;  // a C1 control spelt in UTF-8
+		// The host's one decoder: an overlong form (E0 80 9B for ESC) is no
+		// character, so its bytes are judged one by one below.
+		Utf8Char ch = decodeUtf8(text, at);
+		if (ch.valid && !(ch.codePoint >= 0x80 && ch.codePoint <= 0x9F))
+			out.append(text, at, ch.length);
+		else if (ch.valid)
+			appendCaret(out, (unsigned char)ch.codePoint);  // a C1 control spelt in UTF-8
+		else if (b <= 0x9F)
+			appendCaret(out, b);  // a C1 control as a byte of its own
 		else
-			length = 1;             // a byte that starts no character
-		if (b >= 0x80 && b <= 0x9F)
-		{
-			out += "^[";
-			out += (char)(b - 0x40);
-		}
-		else
-			out += (char)b;
-		at += length;
+			out += (char)b;       // a byte that starts no character and controls nothing
+		at += ch.length;
 	}
 	return out;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "utf8.h"
+
 TEST(VisibleText, ControlsBecomeCaretFormsAndTheRestStays)
 {
 	struct Case { std::string in, out; };
@@ -19,6 +21,10 @@ TEST(VisibleText, ControlsBecomeCaretFormsAndTheRestStays)
 		{"\xc2\xa0nbsp", "\xc2\xa0nbsp"},
 		{"\xff\xfe", "\xff\xfe"},       // not UTF-8 and no control: left alone
 		{"cut \xc2", "cut \xc2"},
+		{"\xe0\x80\x9b" "2J", "\xe0^[@^[[2J"},  // ESC in an overlong form
+		{"\xc0\x9b", "\xc0^[["},                 // CSI in an overlong form
+		{"\xe0\x82\x9b", "\xe0^[B^[["},
+		{"\xed\xa0\x80", "\xed\xa0^[@"},         // a surrogate is no character
 	};
 	for (const Case &c : cases)
 	{
@@ -27,6 +33,12 @@ TEST(VisibleText, ControlsBecomeCaretFormsAndTheRestStays)
 		EXPECT_EQ(visibleText(once), once) << "a second pass changes nothing";
 		for (unsigned char b : once)
 			EXPECT_FALSE(b < 0x20 || b == 0x7f) << c.in;
+		// Nor does any character the result spells, read as the host reads it.
+		for (size_t at = 0; at < once.size(); at += decodeUtf8(once, at).length)
+		{
+			uint32_t cp = decodeUtf8(once, at).codePoint;
+			EXPECT_FALSE(cp < 0x20 || (cp >= 0x7f && cp <= 0x9f)) << c.in;
+		}
 	}
 }
 

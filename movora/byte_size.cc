@@ -1,11 +1,13 @@
 #include "byte_size.h"
 
+#include <i18n.h>
+
 eString byteSize(uint64_t bytes)
 {
 	const double kib = 1024.0, mib = kib * 1024, gib = mib * 1024;
 	eString text;
 	if (bytes < 1024)
-		text.sprintf("%u bytes", (unsigned)bytes);
+		text.sprintf(_("%u bytes"), (unsigned)bytes);
 	else if (bytes < 1024 * 1024)
 		text.sprintf("%.1f KB", bytes / kib);
 	else if (bytes < 1024ull * 1024 * 1024)

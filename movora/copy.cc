@@ -27,17 +27,19 @@ const char *const kCopyScript = "/var/tmp/.copy_dvd.sh";
 
 // "Copied X of Y bytes (Z%)": the copy's files against the disc's size.
 // Asked off the GUI thread (a disc may hold thousands of files), so it
-// reads only its own copies of the folder and the size.
+// reads only its own copies of the folder, the size and the two formats,
+// which are looked up here, on the GUI thread.
 JobProgress copyProgress(const eString &folder, uint64_t discBytes)
 {
-	return [folder, discBytes](const std::atomic<bool> &stop) {
+	const eString copiedOf = _("Copied %llu of %llu bytes (%d%%)\n"), copiedOnly = _("Copied %llu bytes\n");
+	return [folder, discBytes, copiedOf, copiedOnly](const std::atomic<bool> &stop) {
 		uint64_t copied = treeBytes(folder, TreeTop::All, &stop);
 		eString line;
 		// A disc without an ISO 9660 volume has no size to compare with.
 		if (discBytes == 0)
-			return line.sprintf("Copied %llu bytes\n", (unsigned long long)copied);
-		line.sprintf("Copied %llu of %llu bytes (%d%%)\n", (unsigned long long)copied,
-		             (unsigned long long)discBytes, percentOf(copied, discBytes));
+			return line.sprintf(copiedOnly.c_str(), (unsigned long long)copied);
+		line.sprintf(copiedOf.c_str(), (unsigned long long)copied, (unsigned long long)discBytes,
+		             percentOf(copied, discBytes));
 		return line;
 	};
 }
@@ -73,9 +75,9 @@ void movora_View::copy()
 	copiedLine.sprintf("echo copied to %s...", target.c_str());
 	copyLine.sprintf("cp -a %s/* %s", kMountPoint, target.c_str());
 
-	// The script comes before the folder, so a copy that cannot start
-	// leaves no empty title folder behind. It ends with cp's status, so a
-	// failed copy is known for what it is.
+	// The script comes before the folder, so a script that cannot be
+	// written leaves no empty title folder behind. It ends with cp's
+	// status, so a failed copy is known for what it is.
 	if (!writeJobScript(kCopyScript, {"#!/bin/sh", mountLine(device), waitLine, copiedLine,
 	                                  "echo this may take several minutes!!!", copyLine,
 	                                  copyFinishedLine(moviepath, name), "exit $?"}))
@@ -103,9 +105,10 @@ void movora_View::copy()
 	check.status = job.status;
 	check.discMeasured = discMounted();
 	check.discBytes = disc.bytes;
-	// Both walks cost a stat call a file, and a disc may hold thousands, so
-	// they run off the GUI thread. The layout only renames and changes
-	// modes, so the copy's sum is the same before it as after.
+	// Both walks, and the copy's layout, cost a stat call a file, and a
+	// disc may hold thousands, so they run off the GUI thread. The layout
+	// only renames and changes modes, so the copy's sum is the same before
+	// it as after.
 	{
 		const bool measureDisc = check.discMeasured, measureCopy = job.started;
 		uint64_t discBytes = 0, copiedBytes = 0;
@@ -120,6 +123,12 @@ void movora_View::copy()
 			                if (measureCopy)
 				                copiedBytes = treeBytes(folder);
 			                eDebug("[Movora] copy check walk ends");
+			                if (measureCopy)
+			                {
+				                eDebug("[Movora] copy layout begins");
+				                makeDvdLayout(folder);
+				                eDebug("[Movora] copy layout ends");
+			                }
 		                });
 		if (measureDisc)
 			check.discBytes = discBytes;
@@ -127,18 +136,13 @@ void movora_View::copy()
 	}
 	releaseMountPoint();
 
+	// A job that could not start has been told by the job window; the
+	// folder made for it stays, as any copy's folder does.
 	eString unfinished;
 	if (job.started)
 	{
-		makeDvdLayout(folder);
 		check.freeBytes = freeBytes(moviepath, &check.freeKnown);
 		unfinished = unfinishedCopyText(folder, check);
-	}
-	else
-	{
-		// The job window has told the viewer; the folder made for the job
-		// is still empty, and rmdir removes nothing else.
-		rmdir(folder.c_str());
 	}
 	// Checked (or never started): nothing is left for the next start.
 	endCopyRecord(moviepath, name);
@@ -147,6 +151,6 @@ void movora_View::copy()
 		unlink(kCopyScript);
 	create_movielist();
 	if (!unfinished.empty())
-		showMessage(_(unfinished.c_str()), _("Copy DVD"), eMessageBox::btOK | eMessageBox::iconError);
+		showMessage(unfinished, _("Copy DVD"), eMessageBox::btOK | eMessageBox::iconError);
 	showAgain();
 }

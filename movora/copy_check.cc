@@ -2,6 +2,8 @@
 
 #include <sys/wait.h>
 
+#include <i18n.h>
+
 #include "byte_size.h"
 
 eString unfinishedCopyText(const eString &folder, const CopyCheck &check)
@@ -15,28 +17,28 @@ eString unfinishedCopyText(const eString &folder, const CopyCheck &check)
 	const bool sizeUnknown = !check.discMeasured && check.discBytes == 0;
 	eString text;
 	if (sizeUnknown && check.finished && check.copiedBytes == 0)
-		return text.sprintf("The drive %s holds no readable disc, so nothing was copied into %s.",
+		return text.sprintf(_("The drive %s holds no readable disc, so nothing was copied into %s."),
 		                    check.drive.c_str(), folder.c_str());
 
 	eString why;
 	if (!check.finished)
-		why = "The job window was left while the copy ran.";
+		why = _("The job window was left while the copy ran.");
 	else if (failed)
-		why = "The copy command failed.";
+		why = _("The copy command failed.");
 	else
-		why = "The copy holds fewer bytes than the disc's files.";
+		why = _("The copy holds fewer bytes than the disc's files.");
 	if (check.copiedBytes < check.discBytes && check.freeKnown &&
 	    check.freeBytes < check.discBytes - check.copiedBytes)
-		why += " The disk is full.";
+		why += eString(" ") + _("The disk is full.");
 
 	eString held;
 	if (sizeUnknown)
-		held.sprintf("it holds %s; the size of the disc is unknown", byteSize(check.copiedBytes).c_str());
+		held.sprintf(_("it holds %s; the size of the disc is unknown"), byteSize(check.copiedBytes).c_str());
 	else
-		held.sprintf("it holds %s of the disc's %s (%d%%)", byteSize(check.copiedBytes).c_str(),
+		held.sprintf(_("it holds %s of the disc's %s (%d%%)"), byteSize(check.copiedBytes).c_str(),
 		             byteSize(check.discBytes).c_str(), percentOf(check.copiedBytes, check.discBytes));
-	text.sprintf("The copy in %s is unfinished: %s.\n%s\n"
-	             "The folder stays: it may be all that can be read from this disc.",
+	text.sprintf(_("The copy in %s is unfinished: %s.\n%s\n"
+	               "The folder stays: it may be all that can be read from this disc."),
 	             folder.c_str(), held.c_str(), why.c_str());
 	return text;
 }

@@ -18,6 +18,7 @@
 #include "modal.h"
 #include "space_replace.h"
 #include "tree_bytes.h"
+#include "work_window.h"
 
 namespace
 {
@@ -126,6 +127,15 @@ void settleInterruptedCopies(const eString &moviepath)
 				files.push_back(entry->d_name);
 		closedir(dir);
 	}
+
+	struct Settled
+	{
+		eString name, file;
+		bool finished;
+		bool cutShort = false;  // the folder is there and was never whole
+		uint64_t discBytes = 0, heldBytes = 0;
+	};
+	std::vector<Settled> records;
 	for (const eString &file : files)
 	{
 		eString name = recordedName(file, kCopying);
@@ -143,19 +153,45 @@ void settleInterruptedCopies(const eString &moviepath)
 			eDebug("[Movora] ignoring %s/%s: it is no record of a copy", moviepath.c_str(), file.c_str());
 			continue;
 		}
-		makeDvdLayout(folder);
-		if (!finished && access(folder.c_str(), F_OK) == 0)
+		records.push_back({name, file, finished});
+	}
+	if (records.empty())
+		return;
+
+	// The layout and the sum cost a stat call a file, and a copy may hold
+	// thousands: both run off the GUI thread while the window is built.
+	WorkWindow::run(_("Copy DVD"), _("Checking the copy, please wait..."), [&](const std::atomic<bool> &stop) {
+		eDebug("[Movora] settling the copies cut short begins");
+		for (Settled &record : records)
 		{
-			uint64_t disc = recordedDiscBytes(moviepath + "/" + file), held = treeBytes(folder);
-			eDebug("[Movora] the copy in %s was cut short", folder.c_str());
-			eString text, of;
-			if (disc)
-				of.sprintf(" of the disc's %s (%d%%)", byteSize(disc).c_str(), percentOf(held, disc));
-			text.sprintf("The copy in %s was cut short when the receiver stopped: it holds %s%s.\n"
-			             "The folder stays: it may be all that can be read from this disc.",
-			             folder.c_str(), byteSize(held).c_str(), of.c_str());
-			showMessage(_(text.c_str()), _("Copy DVD"), eMessageBox::btOK | eMessageBox::iconError);
+			eString folder = moviepath + "/" + record.name;
+			makeDvdLayout(folder);
+			if (!record.finished && access(folder.c_str(), F_OK) == 0)
+			{
+				record.cutShort = true;
+				record.discBytes = recordedDiscBytes(moviepath + "/" + record.file);
+				record.heldBytes = treeBytes(folder, TreeTop::All, &stop);
+			}
 		}
-		endCopyRecord(moviepath, name);
+		eDebug("[Movora] settling the copies cut short ends");
+	});
+
+	for (const Settled &record : records)
+	{
+		if (record.cutShort)
+		{
+			eString folder = moviepath + "/" + record.name;
+			eDebug("[Movora] the copy in %s was cut short", folder.c_str());
+			// The formats are looked up, then filled in.
+			eString text, of;
+			if (record.discBytes)
+				of.sprintf(_(" of the disc's %s (%d%%)"), byteSize(record.discBytes).c_str(),
+				           percentOf(record.heldBytes, record.discBytes));
+			text.sprintf(_("The copy in %s was cut short when the receiver stopped: it holds %s%s.\n"
+			               "The folder stays: it may be all that can be read from this disc."),
+			             folder.c_str(), byteSize(record.heldBytes).c_str(), of.c_str());
+			showMessage(text, _("Copy DVD"), eMessageBox::btOK | eMessageBox::iconError);
+		}
+		endCopyRecord(moviepath, record.name);
 	}
 }

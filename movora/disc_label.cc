@@ -16,7 +16,10 @@ eString discFolderName(const eString &label)
 	{
 		if (c == ' ')
 			continue;
-		if (c == '/' || c < 0x20 || c >= 0x7f)
+		// "/" would split the name and a control byte has no place in a
+		// folder's name; every other byte (UTF-8 letters too) stays, as the
+		// shell escaping carries any byte safely.
+		if (c == '/' || c < 0x20 || c == 0x7f)
 			name += '_';
 		else
 			name += (char)c;

@@ -11,9 +11,10 @@
 // and is untrusted.
 eString readDiscLabel(const char *device);
 
-// A single, safe folder name made from a label: spaces dropped, "/",
-// control bytes and bytes outside printable ASCII turned into "_", never
-// "." or "..". An empty result gives "New_Folder".
+// A single, safe folder name made from a label: spaces dropped, "/" and
+// control bytes (DEL included) turned into "_", every other byte as it is
+// (so a UTF-8 label keeps its letters), never "." or "..". An empty result
+// gives "New_Folder".
 eString discFolderName(const eString &label);
 
 // The first free candidate of X, X_1, ..., X_9, X_10, X_111, X_1112, ...:

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "burn_label.h"
 #include "disc_label.h"
 #include "harness.h"
 
@@ -36,7 +37,8 @@ TEST(DiscFolderName, MakesOneSafeFolderName)
 		{"../../etc", ".._.._etc"},
 		{"line\none", "line_one"},
 		{"tab\there\x7f", "tab_here_"},
-		{"caf\xc3\xa9", "caf__"},
+		{"caf\xc3\xa9", "caf\xc3\xa9"},
+		{"\xff\x80", "\xff\x80"},
 		{".", "_"},
 		{". .", "__"},
 		{"..x", "..x"},
@@ -71,6 +73,18 @@ TEST_F(DiscLabelTest, ReadsTheVolumeIdentifierWithItsFillSpaces)
 
 	patchLabel("/tmp/label.iso", std::string("AB\0CD", 5));
 	EXPECT_EQ(readDiscLabel("/tmp/label.iso"), "AB");
+}
+
+// A folder burned with its name as the label is copied back into a folder
+// of the same name, letters beyond ASCII included.
+TEST_F(DiscLabelTest, AFoldersNameSurvivesTheBurnAndTheCopyBack)
+{
+	for (const char *name : {"Caf\xc3\xa9", "MYMOVIE", "\xc3\x9c" "ber"})
+	{
+		makeIsoImage("/tmp/label.iso", "PLACEHOLDER");
+		patchLabel("/tmp/label.iso", burnLabel(std::string("/hdd/dvd/") + name));
+		EXPECT_EQ(discFolderName(readDiscLabel("/tmp/label.iso")), name);
+	}
 }
 
 TEST_F(DiscLabelTest, AnUnreadableDeviceGivesAnEmptyLabel)

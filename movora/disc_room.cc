@@ -21,10 +21,12 @@ bool roomForDisc(const eString &folder, uint64_t discBytes)
 	if (discBytes == 0 || !known || available >= discBytes)
 		return true;
 
+	// The format is looked up, then filled in: its paths and sizes are
+	// known only now.
 	eString text;
-	text.sprintf("Not enough room in %s for the disc!\nThe copy needs %s (%llu bytes), only %s (%llu bytes) are free.",
+	text.sprintf(_("Not enough room in %s for the disc!\nThe copy needs %s (%llu bytes), only %s (%llu bytes) are free."),
 	             folder.c_str(), byteSize(discBytes).c_str(), (unsigned long long)discBytes,
 	             byteSize(available).c_str(), (unsigned long long)available);
-	showMessage(_(text.c_str()), _("Copy DVD"), eMessageBox::btOK);
+	showMessage(text, _("Copy DVD"), eMessageBox::btOK);
 	return false;
 }

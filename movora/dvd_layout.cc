@@ -111,6 +111,11 @@ eString dvdVideoFileName(const eString &name)
 
 int makeDvdLayout(const eString &folder)
 {
+	// Only a folder itself: a link in its place would lead the renames
+	// wherever it points.
+	struct stat top;
+	if (lstat(folder.c_str(), &top) != 0 || !S_ISDIR(top.st_mode))
+		return 0;
 	makeWritable(folder);
 	int kept = 0;
 	for (const eString &name : entries(folder))

@@ -17,7 +17,8 @@ eString dvdVideoFileName(const eString &name);
 // DVD-Video files in them take their upper-case names. A rename never
 // replaces an existing entry, so two names that differ only in case both
 // stay. Returns the number of entries that kept a lower-case name for
-// that reason.
+// that reason. A `folder` that is no folder (a link to one, say) is left
+// alone.
 int makeDvdLayout(const eString &folder);
 
 #endif

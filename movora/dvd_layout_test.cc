@@ -98,3 +98,20 @@ TEST_F(DvdLayoutTest, NamesThatDifferOnlyInCaseAreBothKept)
 }
 
 } // namespace
+
+namespace
+{
+
+// A link in the copy's place is not followed: what it points to keeps its
+// names and modes.
+TEST_F(DvdLayoutTest, ALinkInTheCopysPlaceIsLeftAlone)
+{
+	writeFile("/hdd/elsewhere/video_ts/video_ts.ifo", "ifo", 0444);
+	makeDirs("/hdd/dvd");
+	ASSERT_EQ(symlink("/hdd/elsewhere", "/hdd/dvd/COPY"), 0);
+	EXPECT_EQ(makeDvdLayout("/hdd/dvd/COPY"), 0);
+	EXPECT_TRUE(exists("/hdd/elsewhere/video_ts/video_ts.ifo"));
+	EXPECT_EQ(mode("/hdd/elsewhere/video_ts/video_ts.ifo"), 0444);
+}
+
+} // namespace

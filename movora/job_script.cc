@@ -74,8 +74,9 @@ bool writeJobScript(const char *path, const std::vector<eString> &lines)
 	// in place of the one that could not be written.
 	unlink(path);
 
+	// The format is looked up, then filled in with the path and the reason.
 	eString text;
-	text.sprintf("Could not write the job script %s: %s", path, strerror(error));
-	showMessage(_(text.c_str()), _("Movora 0.51"), eMessageBox::btOK | eMessageBox::iconError);
+	text.sprintf(_("Could not write the job script %s: %s"), path, strerror(error));
+	showMessage(text, _("Movora 0.51"), eMessageBox::btOK | eMessageBox::iconError);
 	return false;
 }

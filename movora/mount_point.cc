@@ -11,10 +11,10 @@ eString mountLine(const eString &device)
 	return eString("mount ") + device + " " + kMountPoint;
 }
 
-void makeMountPoint()
+void makeMountPoint(bool withParents)
 {
 	if (access(kMountPoint, F_OK) != 0)
-		system((eString("mkdir -p ") + kMountPoint).c_str());
+		system((eString(withParents ? "mkdir -p " : "mkdir ") + kMountPoint).c_str());
 }
 
 void prepareMountPoint()

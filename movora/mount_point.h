@@ -11,8 +11,9 @@ constexpr const char *kMountPoint = "/var/mnt/dvd";
 // the mount point: "mount DEVICE /var/mnt/dvd".
 eString mountLine(const eString &device);
 
-// Makes the mount point when it is missing.
-void makeMountPoint();
+// Makes the mount point when it is missing: "mkdir -p /var/mnt/dvd", or
+// "mkdir /var/mnt/dvd" without `withParents` (the media tools menu's).
+void makeMountPoint(bool withParents = true);
 
 // Makes the mount point when it is missing and unmounts whatever an
 // earlier job left on it, so a job's own mount lands on an empty folder.

@@ -22,7 +22,8 @@ movora_Extras::movora_Extras()
 	// menu works on.
 	readSetting(settingKeys.device, device);
 	readSetting(settingKeys.toolsPath, toolsdir);
-	makeMountPoint();
+	// Without -p: a failure shows as the mount's own failure later.
+	makeMountPoint(false);
 
 	struct Row
 	{
@@ -64,9 +65,14 @@ void movora_Extras::mountDrive()
 	int ret = system(command.c_str());
 	if (ret == -1 || (ret >> 8) != 0)
 	{
-		showMessage(_("could not mount the filesystem... "), _("check filesystem..."),
-		            eMessageBox::btOK | eMessageBox::iconError);
+		// The box stays on the screen for a second after the viewer has
+		// closed it, then goes.
+		eMessageBox box(_("could not mount the filesystem... "), _("check filesystem..."),
+		                eMessageBox::btOK | eMessageBox::iconError, 1, 0);
+		box.show();
+		box.exec();
 		sleep(1);
+		box.hide();
 		return;
 	}
 	eString text;

@@ -225,3 +225,56 @@ TEST_F(RunWindowTest, LeavingTheWindowWhileItsProgressIsAskedStopsAndAwaitsTheQu
 }
 
 } // namespace
+
+namespace
+{
+
+// The window as it is, recording the host's cancel flag right after the
+// window's own handling of the start and the end of its modal run. It
+// clears the flag in between, so each 1 is the window's own doing.
+class CancelFlagProbe : public movora_Run
+{
+public:
+	using movora_Run::movora_Run;
+	int atBegin = -1, atEnd = -1;
+	int eventHandler(const eWidgetEvent &event) override
+	{
+		if (event.type == eWidgetEvent::execBegin || event.type == eWidgetEvent::execDone)
+			eWindow::globCancel = 0;
+		const int result = movora_Run::eventHandler(event);
+		if (event.type == eWidgetEvent::execBegin)
+			atBegin = eWindow::globCancel;
+		else if (event.type == eWidgetEvent::execDone)
+			atEnd = eWindow::globCancel;
+		return result;
+	}
+};
+
+TEST_F(RunWindowTest, TheCancelFlagIsSetAtTheStartAndTheEndOfTheRun)
+{
+	struct Case { const char *name; const char *shell; std::vector<std::string> keys; };
+	const std::vector<Case> cases = {
+		{"a job that runs", "/bin/sh", {"wait \"Application finished!\" 10", "EXIT"}},
+		{"a job that cannot start", "/nonexistent/sh", {"wait \"sorry, couldn't run\" 10", "OK"}},
+	};
+	const eString saved = eConsoleAppContainer::shell;
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		eConsoleAppContainer::shell = c.shell;
+		int atBegin = -1, atEnd = -1;
+		RunResult run = runScript(c.keys, [&] {
+			CancelFlagProbe window("echo done");
+			runModal(window);
+			atBegin = window.atBegin;
+			atEnd = window.atEnd;
+			return 0;
+		});
+		eConsoleAppContainer::shell = saved;
+		EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+		EXPECT_EQ(atBegin, 1);
+		EXPECT_EQ(atEnd, 1);
+	}
+}
+
+} // namespace

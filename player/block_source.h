@@ -4,7 +4,8 @@
 #include <stdint.h>
 
 // Where the decoder's program stream comes from: a title read straight
-// (DvdTitle) or the disc as its own navigation plays it (DiscNavigator).
+// (the bench's DvdTitle) or the disc as its own navigation plays it
+// (DiscNavigator).
 class BlockSource
 {
 public:

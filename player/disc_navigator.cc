@@ -1,5 +1,7 @@
 #include "disc_navigator.h"
 
+#include <stdarg.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -26,6 +28,26 @@ uint32_t rgbOf(uint32_t ycrcb)
 	auto clamp = [](double v) { return (uint32_t)std::min(255.0, std::max(0.0, v + 0.5)); };
 	return clamp(y + 1.596 * cr) << 16 | clamp(y - 0.813 * cr - 0.391 * cb) << 8 | clamp(y + 2.018 * cb);
 }
+
+// The libraries' messages go to the player's log as they would, but for
+// libdvdread's word that it cannot decrypt: nothing here decrypts, and a
+// film would otherwise say so at every title set it opens.
+void logMessage(void *counter, dvdnav_logger_level_t level, const char *format, va_list args)
+{
+	if (level == DVDNAV_LOGGER_LEVEL_ERROR && counter)
+		++*static_cast<int *>(counter);
+	char text[512];
+	vsnprintf(text, sizeof text, format, args);
+	if (strstr(text, "Encrypted DVD support unavailable") || level == DVDNAV_LOGGER_LEVEL_DEBUG)
+		return;
+	fprintf(stderr, "libdvdnav: %s\n", text);
+}
+const dvdnav_logger_cb logger = {logMessage};
+
+// A damaged stretch is skipped this many sectors (128 KB) at a time, and
+// given up after this many skips in a row.
+const int skipSectors = 64;
+const int maxSkips = 4000;
 }
 
 // Marks the time the library was entered, for busyFor().
@@ -52,7 +74,7 @@ bool DiscNavigator::fail(const std::string &why)
 bool DiscNavigator::open(const std::string &path, std::string *error)
 {
 	Call call(*this);
-	if (dvdnav_open(&nav_, path.c_str()) != DVDNAV_STATUS_OK || !nav_)
+	if (dvdnav_open2(&nav_, &libraryErrors_, &logger, path.c_str()) != DVDNAV_STATUS_OK || !nav_)
 	{
 		nav_ = 0;
 		*error = "No DVD can be read from " + path;
@@ -84,12 +106,36 @@ int DiscNavigator::read(uint8_t *buf, int size)
 		int event = 0, len = 0;
 		if (dvdnav_get_next_block(nav_, buf, &event, &len) != DVDNAV_STATUS_OK)
 		{
-			fail(std::string("the disc cannot be read: ") + dvdnav_err_to_string(nav_));
-			return -1;
+			// A scratch, junk sectors or a cut-off file: go past it, as a
+			// DVD player does, and tell the viewer only when nothing
+			// further on can be read either.
+			std::string why = dvdnav_err_to_string(nav_);
+			switch (skipDamage())
+			{
+			case Skipped:
+				stop_ = Jump;
+				return 0;
+			case NothingFurther:
+				stop_ = End;
+				return 0;
+			default:
+				fail("the disc cannot be read: " + why);
+				return -1;
+			}
 		}
 		if (event == DVDNAV_BLOCK_OK || event == DVDNAV_NAV_PACKET)
 		{
 			stepsWithoutBlock_ = 0;
+			if (!settled_)
+				++streamVersion_;  // a new place: its streams may differ
+			settled_ = true;
+			errorsAtBlock_ = libraryErrors_;
+			if (event == DVDNAV_NAV_PACKET && skips_ > 0)
+			{
+				uint32_t pos = 0, len = 0;
+				if (dvdnav_get_position(nav_, &pos, &len) == DVDNAV_STATUS_OK && (int64_t)pos > skipTarget_)
+					skips_ = 0;  // past the damage
+			}
 			return blockSize;
 		}
 		if (++stepsWithoutBlock_ > maxStepsWithoutBlock)
@@ -107,8 +153,20 @@ int DiscNavigator::read(uint8_t *buf, int size)
 			stop_ = Wait;
 			return 0;
 		case DVDNAV_STOP:
+			// A jump the library could not finish (the title set it goes
+			// to is missing or unreadable) ends its program too; the
+			// viewer is told, rather than left at a silent end.
+			if (!settled_ && libraryErrors_ != errorsAtBlock_)
+			{
+				fail("the part of the disc it goes to cannot be read");
+				return -1;
+			}
 			stop_ = End;
 			return 0;
+		case DVDNAV_SPU_STREAM_CHANGE:
+		case DVDNAV_AUDIO_STREAM_CHANGE:
+			++streamVersion_;
+			break;
 		case DVDNAV_VTS_CHANGE:
 		case DVDNAV_HOP_CHANNEL:
 			// Another title set or a jump: the stream starts afresh.
@@ -123,6 +181,28 @@ int DiscNavigator::read(uint8_t *buf, int size)
 			break;  // cell changes, stream changes, highlights: asked for when needed
 		}
 	}
+}
+
+DiscNavigator::Skip DiscNavigator::skipDamage()
+{
+	uint32_t pos = 0, len = 0;
+	if (++skips_ > maxSkips || dvdnav_get_position(nav_, &pos, &len) != DVDNAV_STATUS_OK)
+		return Unreadable;
+	if (skips_ == 1)
+		fprintf(stderr, "vobplay: an unreadable stretch at sector %u of %u is skipped\n", pos, len);
+	skipTarget_ = std::max<int64_t>(skipTarget_, pos) + skipSectors;
+	settled_ = false;
+	if (skipTarget_ < (int64_t)len && dvdnav_sector_search(nav_, skipTarget_, SEEK_SET) == DVDNAV_STATUS_OK)
+		return Skipped;
+	// Nothing more of this program chain can be read: on to its next
+	// chapter; after the last one, to the disc's menu as at a film's end;
+	// a disc without one has nothing further to play.
+	skipTarget_ = -1;
+	if (dvdnav_next_pg_search(nav_) == DVDNAV_STATUS_OK || dvdnav_menu_call(nav_, DVD_MENU_Root) == DVDNAV_STATUS_OK ||
+	    dvdnav_menu_call(nav_, DVD_MENU_Title) == DVDNAV_STATUS_OK)
+		return Skipped;
+	fprintf(stderr, "vobplay: the rest of the title cannot be read and the disc has no menu: the end\n");
+	return NothingFurther;
 }
 
 void DiscNavigator::skipStill()
@@ -147,10 +227,10 @@ bool DiscNavigator::hasButtons()
 	return pci && pci->hli.hl_gi.hli_ss != 0 && pci->hli.hl_gi.btn_ns > 0;
 }
 
-void DiscNavigator::moveSelection(const std::string &direction)
+bool DiscNavigator::moveSelection(const std::string &direction)
 {
 	if (!hasButtons())
-		return;
+		return false;
 	Call call(*this);
 	pci_t *pci = dvdnav_get_current_nav_pci(nav_);
 	if (direction == "UP")
@@ -161,6 +241,17 @@ void DiscNavigator::moveSelection(const std::string &direction)
 		dvdnav_left_button_select(nav_, pci);
 	else if (direction == "RIGHT")
 		dvdnav_right_button_select(nav_, pci);
+	else
+		return false;
+	// A button authored to act when selected (auto-action) has already
+	// been activated by the library: the disc is on its way elsewhere.
+	int32_t button = 0;
+	if (dvdnav_get_current_highlight(nav_, &button) != DVDNAV_STATUS_OK || button <= 0 ||
+	    button > pci->hli.hl_gi.btn_ns || !pci->hli.btnit[button - 1].auto_action_mode)
+		return false;
+	settled_ = false;
+	stop_ = None;
+	return true;
 }
 
 void DiscNavigator::activate()
@@ -168,11 +259,12 @@ void DiscNavigator::activate()
 	if (!hasButtons())
 		return;
 	Call call(*this);
+	settled_ = false;
 	dvdnav_button_activate(nav_, dvdnav_get_current_nav_pci(nav_));
 	stop_ = None;
 }
 
-bool DiscNavigator::highlight(int *x0, int *y0, int *x1, int *y1, uint32_t colours[4])
+bool DiscNavigator::highlight(int *x0, int *y0, int *x1, int *y1, uint32_t colours[4], bool activated)
 {
 	if (!hasButtons())
 		return false;
@@ -182,7 +274,7 @@ bool DiscNavigator::highlight(int *x0, int *y0, int *x1, int *y1, uint32_t colou
 	    button > pci->hli.hl_gi.btn_ns)
 		return false;
 	dvdnav_highlight_area_t area;
-	if (dvdnav_get_highlight_area(pci, button, 0, &area) != DVDNAV_STATUS_OK)
+	if (dvdnav_get_highlight_area(pci, button, activated ? 1 : 0, &area) != DVDNAV_STATUS_OK)
 		return false;
 	*x0 = area.sx;
 	*y0 = area.sy;
@@ -200,7 +292,9 @@ bool DiscNavigator::highlight(int *x0, int *y0, int *x1, int *y1, uint32_t colou
 
 bool DiscNavigator::inMenu()
 {
-	return nav_ && (dvdnav_is_domain_vmgm(nav_) || dvdnav_is_domain_vtsm(nav_));
+	// A disc without a first-play program shows its title menu while the
+	// library still calls the place "first play".
+	return nav_ && (dvdnav_is_domain_vmgm(nav_) || dvdnav_is_domain_vtsm(nav_) || dvdnav_is_domain_fp(nav_));
 }
 
 int DiscNavigator::title()
@@ -264,7 +358,7 @@ std::string languageOf(uint16_t code)
 std::vector<int> DiscNavigator::audioStreams()
 {
 	std::vector<int> numbers;
-	for (int logical = 0; nav_ && logical < 8; ++logical)
+	for (int logical = 0; streamsKnown() && logical < 8; ++logical)
 	{
 		int n = dvdnav_get_audio_logical_stream(nav_, (uint8_t)logical);
 		if (n >= 0 && std::find(numbers.begin(), numbers.end(), n) == numbers.end())
@@ -275,12 +369,12 @@ std::vector<int> DiscNavigator::audioStreams()
 
 int DiscNavigator::defaultAudioStream()
 {
-	return nav_ ? dvdnav_get_active_audio_stream(nav_) : -1;
+	return streamsKnown() ? dvdnav_get_active_audio_stream(nav_) : -1;
 }
 
 std::string DiscNavigator::audioLanguage(int number)
 {
-	for (int logical = 0; nav_ && number >= 0 && logical < 8; ++logical)
+	for (int logical = 0; streamsKnown() && number >= 0 && logical < 8; ++logical)
 		if (dvdnav_get_audio_logical_stream(nav_, (uint8_t)logical) == number)
 			return languageOf(dvdnav_audio_stream_to_lang(nav_, (uint8_t)logical));
 	return std::string();
@@ -288,7 +382,7 @@ std::string DiscNavigator::audioLanguage(int number)
 
 std::string DiscNavigator::audioFormat(int number)
 {
-	for (int logical = 0; nav_ && number >= 0 && logical < 8; ++logical)
+	for (int logical = 0; streamsKnown() && number >= 0 && logical < 8; ++logical)
 		if (dvdnav_get_audio_logical_stream(nav_, (uint8_t)logical) == number)
 			switch (dvdnav_audio_stream_format(nav_, (uint8_t)logical))
 			{
@@ -305,7 +399,7 @@ std::string DiscNavigator::audioFormat(int number)
 std::vector<int> DiscNavigator::subtitleStreams()
 {
 	std::vector<int> numbers;
-	for (int logical = 0; nav_ && !inMenu() && logical < 32; ++logical)
+	for (int logical = 0; streamsKnown() && !inMenu() && logical < 32; ++logical)
 	{
 		int n = dvdnav_get_spu_logical_stream(nav_, (uint8_t)logical);
 		if (n >= 0 && std::find(numbers.begin(), numbers.end(), n & 0x1f) == numbers.end())
@@ -317,13 +411,23 @@ std::vector<int> DiscNavigator::subtitleStreams()
 int DiscNavigator::activeSubpictureStream()
 {
 	// Bit 7 only says the disc hides all but forced subtitles.
-	int8_t stream = nav_ ? dvdnav_get_active_spu_stream(nav_) : -1;
+	int8_t stream = streamsKnown() ? dvdnav_get_active_spu_stream(nav_) : -1;
 	return stream == -1 ? -1 : (uint8_t)stream & 0x1f;
+}
+
+bool DiscNavigator::discShowsSubtitles()
+{
+	// In a title, bit 7 says that only forced subtitles show; without it
+	// the disc has turned its subtitles on (SPRM 2 bit 6).
+	if (!streamsKnown() || !dvdnav_is_domain_vts(nav_))
+		return false;
+	int8_t stream = dvdnav_get_active_spu_stream(nav_);
+	return stream != -1 && !((uint8_t)stream & 0x80);
 }
 
 std::string DiscNavigator::subtitleLanguage(int number)
 {
-	for (int logical = 0; nav_ && number >= 0 && logical < 32; ++logical)
+	for (int logical = 0; streamsKnown() && number >= 0 && logical < 32; ++logical)
 	{
 		int n = dvdnav_get_spu_logical_stream(nav_, (uint8_t)logical);
 		if (n >= 0 && (n & 0x1f) == number)
@@ -335,12 +439,14 @@ std::string DiscNavigator::subtitleLanguage(int number)
 bool DiscNavigator::nextChapter()
 {
 	Call call(*this);
+	settled_ = false;
 	return !inMenu() && dvdnav_next_pg_search(nav_) == DVDNAV_STATUS_OK;
 }
 
 bool DiscNavigator::previousChapter()
 {
 	Call call(*this);
+	settled_ = false;
 	return !inMenu() && dvdnav_prev_pg_search(nav_) == DVDNAV_STATUS_OK;
 }
 
@@ -349,12 +455,36 @@ bool DiscNavigator::playTitle(int number)
 	if (number < 1 || number > titles_)
 		return false;
 	Call call(*this);
+	settled_ = false;
 	return dvdnav_title_play(nav_, number) == DVDNAV_STATUS_OK;
+}
+
+bool DiscNavigator::playChapter(int number)
+{
+	int t = title();
+	if (inMenu() || t <= 0 || number < 1 || number > chapterCount())
+		return false;
+	Call call(*this);
+	settled_ = false;
+	return dvdnav_part_play(nav_, t, number) == DVDNAV_STATUS_OK;
+}
+
+bool DiscNavigator::seekBy(double delta)
+{
+	if (inMenu() || title() <= 0)
+		return false;
+	double length = titleSeconds(), target = seconds() + delta;
+	// A step past the end lands in the last seconds, not past the title.
+	target = std::max(0.0, std::min(target, length - 2));
+	Call call(*this);
+	settled_ = false;
+	return dvdnav_time_search(nav_, (uint64_t)(target * 90000)) == DVDNAV_STATUS_OK;
 }
 
 bool DiscNavigator::callMenu()
 {
 	Call call(*this);
+	settled_ = false;
 	return dvdnav_menu_call(nav_, DVD_MENU_Root) == DVDNAV_STATUS_OK ||
 		dvdnav_menu_call(nav_, DVD_MENU_Title) == DVDNAV_STATUS_OK;
 }

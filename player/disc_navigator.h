@@ -52,14 +52,16 @@ public:
 	// Whether the current place shows buttons (a menu).
 	bool hasButtons();
 	// Moves the selection along the disc's button links: "UP", "DOWN",
-	// "LEFT" or "RIGHT".
-	void moveSelection(const std::string &direction);
+	// "LEFT" or "RIGHT". True when the button moved onto acts at once
+	// (auto-action): the disc then goes elsewhere as after activate().
+	bool moveSelection(const std::string &direction);
 	// Activates the selected button.
 	void activate();
 	// The selected button's rectangle (in 720x576 picture coordinates) and
-	// its four colours 0xAARRGGBB for the subpicture's pixel codes 0-3;
-	// false when no button is selected.
-	bool highlight(int *x0, int *y0, int *x1, int *y1, uint32_t colours[4]);
+	// its four colours 0xAARRGGBB for the subpicture's pixel codes 0-3,
+	// those of a selected button or, with `activated`, of one being
+	// pressed; false when no button is selected.
+	bool highlight(int *x0, int *y0, int *x1, int *y1, uint32_t colours[4], bool activated = false);
 	// The program chain's 16 subpicture colours as 0xRRGGBB.
 	const uint32_t *palette() const { return palette_; }
 	// Counts changes of the palette, so a reader can tell it is new.
@@ -89,12 +91,28 @@ public:
 	// The subpicture stream the disc itself shows (its forced subtitles, a
 	// menu's buttons), or -1.
 	int activeSubpictureStream();
+	// Whether the disc's own program has turned the subtitles on (not only
+	// its forced ones), e.g. a languages menu's button or a title's pre
+	// command setting SPRM 2 to 64.
+	bool discShowsSubtitles();
+	// Counts the disc's changes of its audio or subpicture stream, so the
+	// player can follow them.
+	int streamVersion() const { return streamVersion_; }
+	// Whether the place's stream details may be asked for: not between a
+	// jump and its first block, when a jump the library could not finish
+	// (a missing title set) leaves them undefined.
+	bool streamsKnown() const { return nav_ && settled_; }
 	std::string subtitleLanguage(int number);
 
 	// The viewer's moves; each returns whether the disc went somewhere.
 	bool nextChapter();
 	bool previousChapter();
 	bool playTitle(int number);
+	// Chapter `number` of the current title.
+	bool playChapter(int number);
+	// Moves `seconds` (back when below 0) within the current title, kept
+	// between its start and its last seconds.
+	bool seekBy(double seconds);
 	bool callMenu();
 
 	// When the library's current call began (steady clock, ms), or 0 when
@@ -111,6 +129,14 @@ private:
 	uint32_t palette_[16] = {0};
 	int paletteVersion_ = 0;
 	int32_t titles_ = 0;
+	bool settled_ = false;        // a block was read since the last jump
+	int libraryErrors_ = 0;       // errors the libraries reported
+	int errorsAtBlock_ = 0;       // ... as the last block was read
+	int streamVersion_ = 0;
+	int skips_ = 0;               // damaged stretches skipped in a row
+	int64_t skipTarget_ = -1;     // the sector the last skip went to
+	enum Skip { Skipped, NothingFurther, Unreadable };
+	Skip skipDamage();
 	std::atomic<long long> callStartedMs_{0};  // steady clock, 0 outside a call
 
 	struct Call;

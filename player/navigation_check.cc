@@ -1,48 +1,114 @@
 #include "navigation_check.h"
 
+#include <stdint.h>
+
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
 #include <dvdread/ifo_types.h>
 
 namespace
 {
-// Each program starts at a cell of the chain, and cells exist where
-// programs do.
-bool chainIsSound(const pgc_t *pgc)
+// Where a program chain runs; a command's meaning depends on it.
+enum class Domain
 {
-	if (!pgc || pgc->nr_of_programs == 0)
-		return true;
-	if (!pgc->program_map || !pgc->cell_playback || pgc->nr_of_cells == 0)
-		return false;
-	for (int p = 0; p < pgc->nr_of_programs; ++p)
-		if (pgc->program_map[p] < 1 || pgc->program_map[p] > pgc->nr_of_cells)
-			return false;
-	return true;
+	FirstPlay,
+	ManagerMenu,   // the disc's own menus (VIDEO_TS.IFO)
+	TitleSetMenu,  // a title set's menus
+	Title,         // a title set's titles
+};
+
+const char *const noCell = "a program names no cell";
+
+// The jumps and calls between the disc's parts, and where the format
+// allows each. A disc that breaks these is made by hand: libdvdnav asserts
+// on them, which ends the player. Links within a part are allowed anywhere.
+const char *misplacedJump(const vm_cmd_t &command, Domain domain)
+{
+	const uint8_t *b = command.bytes;
+	if ((b[0] >> 5) != 1 || !(b[0] & 0x10))  // not the jump and call group
+		return 0;
+	const bool manager = domain == Domain::FirstPlay || domain == Domain::ManagerMenu;
+	switch (b[1] & 0x0F)
+	{
+	case 2:  // to a title of the disc: from the disc's own parts only
+		return manager ? 0 : "a jump to a title from inside a title set";
+	case 3:  // to a title, or a chapter, of this title set: there is none
+	case 5:
+		return manager ? "a jump within a title set from outside any" : 0;
+	case 6:  // to a menu or the first play: not from a title
+		return domain == Domain::Title ? "a jump to a menu that a title may only call" : 0;
+	case 8:  // a call of a menu: from a title only
+		return domain == Domain::Title ? 0 : "a call of a menu from outside a title";
+	}
+	return 0;
 }
 
-bool tableIsSound(const pgcit_t *table)
+const char *commandsFault(const pgc_command_tbl_t *table, Domain domain)
 {
 	if (!table)
-		return true;
-	for (int i = 0; i < table->nr_of_pgci_srp; ++i)
-		if (table->pgci_srp && !chainIsSound(table->pgci_srp[i].pgc))
-			return false;
-	return true;
+		return 0;
+	const struct
+	{
+		const vm_cmd_t *commands;
+		int count;
+	} lists[] = {{table->pre_cmds, table->nr_of_pre}, {table->post_cmds, table->nr_of_post},
+	             {table->cell_cmds, table->nr_of_cell}};
+	for (const auto &list : lists)
+		for (int i = 0; list.commands && i < list.count; ++i)
+			if (const char *fault = misplacedJump(list.commands[i], domain))
+				return fault;
+	return 0;
 }
 
-bool menusAreSound(const pgci_ut_t *menus)
+// Each program starts at a cell of the chain, and cells exist where
+// programs do; its commands fit where it runs.
+const char *chainFault(const pgc_t *pgc, Domain domain)
+{
+	if (!pgc)
+		return 0;
+	if (pgc->nr_of_programs > 0)
+	{
+		if (!pgc->program_map || !pgc->cell_playback || pgc->nr_of_cells == 0)
+			return noCell;
+		for (int p = 0; p < pgc->nr_of_programs; ++p)
+			if (pgc->program_map[p] < 1 || pgc->program_map[p] > pgc->nr_of_cells)
+				return noCell;
+	}
+	return commandsFault(pgc->command_tbl, domain);
+}
+
+const char *tableFault(const pgcit_t *table, Domain domain)
+{
+	if (!table || !table->pgci_srp)
+		return 0;
+	for (int i = 0; i < table->nr_of_pgci_srp; ++i)
+		if (const char *fault = chainFault(table->pgci_srp[i].pgc, domain))
+			return fault;
+	return 0;
+}
+
+const char *menusFault(const pgci_ut_t *menus, Domain domain)
 {
 	if (!menus || !menus->lu)
-		return true;
+		return 0;
 	for (int i = 0; i < menus->nr_of_lus; ++i)
-		if (!tableIsSound(menus->lu[i].pgcit))
-			return false;
-	return true;
+		if (const char *fault = tableFault(menus->lu[i].pgcit, domain))
+			return fault;
+	return 0;
 }
 
-bool ifoIsSound(const ifo_handle_t *ifo)
+const char *managerFault(const ifo_handle_t *vmg)
 {
-	return chainIsSound(ifo->first_play_pgc) && menusAreSound(ifo->pgci_ut) && tableIsSound(ifo->vts_pgcit);
+	if (const char *fault = chainFault(vmg->first_play_pgc, Domain::FirstPlay))
+		return fault;
+	return menusFault(vmg->pgci_ut, Domain::ManagerMenu);
+}
+
+const char *titleSetFault(const ifo_handle_t *vts)
+{
+	if (const char *fault = menusFault(vts->pgci_ut, Domain::TitleSetMenu))
+		return fault;
+	return tableFault(vts->vts_pgcit, Domain::Title);
 }
 }
 
@@ -51,22 +117,36 @@ bool checkNavigationData(const std::string &path, std::string *why)
 	dvd_reader_t *dvd = DVDOpen(path.c_str());
 	if (!dvd)
 		return true;
-	bool sound = true;
+	std::string fault;
 	int titleSets = 0;
 	if (ifo_handle_t *vmg = ifoOpen(dvd, 0))
 	{
-		sound = ifoIsSound(vmg);
+		if (const char *f = managerFault(vmg))
+			fault = f;
 		titleSets = vmg->vmgi_mat ? vmg->vmgi_mat->vmg_nr_of_title_sets : 0;
+		// libdvdnav opens whatever title set a title names: each one a
+		// title reaches must be one the check walks below.
+		if (fault.empty() && titleSets == 0)
+			fault = "it declares no title sets";
+		const tt_srpt_t *titles = vmg->tt_srpt;
+		for (int t = 0; fault.empty() && titles && titles->title && t < titles->nr_of_srpts; ++t)
+		{
+			const int set = titles->title[t].title_set_nr;
+			if (set < 1 || set > titleSets)
+				fault = "title " + std::to_string(t + 1) + " is in title set " + std::to_string(set) + " of " +
+				        std::to_string(titleSets);
+		}
 		ifoClose(vmg);
 	}
-	for (int n = 1; sound && n <= titleSets && n <= 99; ++n)
+	for (int n = 1; fault.empty() && n <= titleSets && n <= 99; ++n)
 		if (ifo_handle_t *vts = ifoOpen(dvd, n))
 		{
-			sound = ifoIsSound(vts);
+			if (const char *f = titleSetFault(vts))
+				fault = f;
 			ifoClose(vts);
 		}
 	DVDClose(dvd);
-	if (!sound)
-		*why = "its navigation data is damaged (a program names no cell)";
-	return sound;
+	if (!fault.empty())
+		*why = "its navigation data is damaged (" + fault + ")";
+	return fault.empty();
 }

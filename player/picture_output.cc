@@ -101,13 +101,15 @@ void PictureOutput::drawSubpicture(uint32_t *pixels)
 	const Subpicture &sp = subpicture_;
 	if (sp.empty() || sp.codes.size() < (size_t)sp.w * sp.h)
 		return;
-	// The subpicture belongs to the 720x576 picture: it is scaled with it
-	// into the picture's place on the screen.
+	// The subpicture belongs to the disc's own raster, 720 wide and 576
+	// (PAL) or 480 (NTSC) lines whatever the picture's own size: it is
+	// scaled with the picture into its place on the screen.
+	const int lines = subpictureLines(srcH_);
 	for (int row = 0; row < sp.h; ++row)
 	{
 		int py = sp.y + row;
-		int ty = y_ + (int)((long)py * h_ / H);
-		if (py < 0 || py >= H || ty < 0 || ty >= H)
+		int ty = y_ + (int)((long)py * h_ / lines);
+		if (py < 0 || py >= lines || ty < 0 || ty >= H)
 			continue;
 		for (int col = 0; col < sp.w; ++col)
 		{
@@ -128,6 +130,12 @@ void PictureOutput::drawSubpicture(uint32_t *pixels)
 			p = 0xff000000u | r << 16 | g << 8 | b;
 		}
 	}
+}
+
+int PictureOutput::subpictureLines(int pictureHeight)
+{
+	// NTSC pictures are 480 lines (or 240); PAL's 576 (or 288).
+	return pictureHeight > 0 && 480 % pictureHeight == 0 ? 480 : H;
 }
 
 void PictureOutput::drawLine(uint32_t *pixels, const std::string &line)

@@ -46,6 +46,10 @@ public:
 	// A black screen with the lines of a message in its middle.
 	void showMessage(const std::vector<std::string> &lines);
 
+	// The lines of the raster a subpicture's coordinates are in, for a
+	// picture of this height: 480 for NTSC, 576 for PAL.
+	static int subpictureLines(int pictureHeight);
+
 	// Where the picture goes (for tests and the bench): x, y, w, h.
 	static void placePicture(double aspect, int &x, int &y, int &w, int &h);
 

@@ -3,6 +3,7 @@
 #include <stdio.h>
 
 #include <algorithm>
+#include <thread>
 
 extern "C" {
 #include <libavutil/frame.h>
@@ -26,6 +27,10 @@ const auto tooLate = std::chrono::milliseconds(80);
 // 0.7 s after its pictures in the stream (the video buffer's delay).
 const double soundAhead = 0.2;
 const double heldSeconds = 1.5;
+// How long after a digit a second one makes a two-digit chapter.
+const auto digitWait = std::chrono::milliseconds(1000);
+// The steps in time: 0 back, BLUE forward.
+const double stepBack = -10, stepForward = 60;
 // A still frame of this length stays until a button is activated.
 const int endlessStill = 255;
 
@@ -65,7 +70,7 @@ void Playback::showOldestHeld()
 		due += std::chrono::microseconds((long)((h.seconds - heard) * 1e6));
 	if (!waitUntil(due))
 		return;  // stopped, paused or jumped (which dropped what was held)
-	++frames_;
+	played_ += h.duration;
 	if (Clock::now() > due + tooLate)
 		++dropped_;
 	else
@@ -100,7 +105,7 @@ void Playback::showHeld(bool all)
 void Playback::resetClock()
 {
 	start_ = Clock::now();
-	frames_ = 0;
+	played_ = 0;
 	soundUntil_ = -1;
 }
 
@@ -146,11 +151,11 @@ std::string Playback::line()
 	return paused_ ? text + "  Paused" : text;
 }
 
-void Playback::showHighlight()
+void Playback::showHighlight(bool activated)
 {
 	int x0, y0, x1, y1;
 	uint32_t colours[4];
-	if (disc_.highlight(&x0, &y0, &x1, &y1, colours))
+	if (disc_.highlight(&x0, &y0, &x1, &y1, colours, activated))
 		pictures_.setHighlight(true, x0, y0, x1, y1, colours);
 	else
 		pictures_.setHighlight(false);
@@ -166,13 +171,29 @@ void Playback::chooseStreams()
 	}
 	decoder_->setAudioStream(audio_);
 	std::vector<int> subtitles = disc_.subtitleStreams();
-	if (std::find(subtitles.begin(), subtitles.end(), subtitle_) == subtitles.end())
+	if (subtitle_ >= 0 && std::find(subtitles.begin(), subtitles.end(), subtitle_) == subtitles.end())
+	{
 		subtitle_ = -1;
+		subtitleChosen_ = false;
+	}
+	subpicture_ = Subpicture();
+	followDiscSubtitles();
+}
+
+void Playback::followDiscSubtitles()
+{
+	streamVersion_ = disc_.streamVersion();
+	int active = disc_.activeSubpictureStream();
+	if (!subtitleChosen_)
+		subtitle_ = disc_.discShowsSubtitles() ? active : -1;
 	// With subtitles off the disc's own stream is still decoded: its
 	// forced subtitles (and a menu's buttons) always show.
-	int active = disc_.activeSubpictureStream();
-	decoder_->setSubpictureStream(subtitle_ >= 0 ? subtitle_ : active >= 0 ? active : 0);
-	subpicture_ = Subpicture();
+	int stream = subtitle_ >= 0 ? subtitle_ : active >= 0 ? active : 0;
+	if (stream != decoder_->subpictureStream())
+	{
+		decoder_->setSubpictureStream(stream);
+		subpicture_ = Subpicture();
+	}
 }
 
 void Playback::nextAudio()
@@ -195,6 +216,7 @@ void Playback::nextSubtitles()
 		return;
 	auto at = std::find(subtitles.begin(), subtitles.end(), subtitle_);
 	subtitle_ = at == subtitles.end() ? subtitles.front() : at + 1 == subtitles.end() ? -1 : *(at + 1);
+	subtitleChosen_ = true;
 	int active = disc_.activeSubpictureStream();
 	int stream = subtitle_ >= 0 ? subtitle_ : active >= 0 ? active : 0;
 	if (stream != decoder_->subpictureStream())
@@ -224,11 +246,16 @@ void Playback::handleKey(const std::string &key)
 		// The disc's buttons win over the keys' meaning outside a menu.
 		if (key == "OK")
 		{
+			// The pressed button in its "activated" colours, a moment.
+			showHighlight(true);
+			pictures_.redraw(line());
+			if (paced)
+				std::this_thread::sleep_for(std::chrono::milliseconds(activatedMs));
 			disc_.activate();
 			jumped();
 		}
-		else
-			disc_.moveSelection(key);
+		else if (disc_.moveSelection(key))
+			jumped();  // an auto-action button: the disc goes on at once
 		showHighlight();
 	}
 	else if (key == "OK")
@@ -237,7 +264,7 @@ void Playback::handleKey(const std::string &key)
 		if (sound_)
 			sound_->pause(paused_);
 		if (!paused_)  // the clock goes on from the picture shown
-			start_ = Clock::now() - std::chrono::microseconds((long)(frames_ * 1e6 / decoder_->frameRate()));
+			start_ = Clock::now() - std::chrono::microseconds((long)(played_ * 1e6));
 	}
 	else if ((key == "LEFT" && disc_.previousChapter()) || (key == "RIGHT" && disc_.nextChapter()))
 		jumped();
@@ -246,11 +273,55 @@ void Playback::handleKey(const std::string &key)
 		jumped();
 	else if (key == "RED" && disc_.callMenu())
 		jumped();
+	else if (key.size() == 1 && key[0] >= '0' && key[0] <= '9' && !disc_.inMenu())
+		typeDigit(key[0]);
+	else if (key == "BLUE" && disc_.seekBy(stepForward))
+		jumped();
 	else if (key == "GREEN")
 		nextAudio();
 	else if (key == "YELLOW")
 		nextSubtitles();
 	pictures_.redraw(line());
+}
+
+void Playback::typeDigit(char digit)
+{
+	if (digits_.empty() && digit == '0')
+	{
+		if (disc_.seekBy(stepBack))
+			jumped();
+		return;
+	}
+	digits_ += digit;
+	digitsUntil_ = Clock::now() + digitWait;
+	// At once when no second digit can make a chapter of this title.
+	if (digits_.size() >= 2 || (digits_[0] - '0') * 10 > disc_.chapterCount())
+		digitsDue();
+}
+
+void Playback::digitsDue()
+{
+	if (digits_.empty() || (digits_.size() < 2 && Clock::now() < digitsUntil_ &&
+	                        (digits_[0] - '0') * 10 <= disc_.chapterCount()))
+		return;
+	int number = std::stoi(digits_);
+	digits_.clear();
+	goToChapter(number);
+}
+
+void Playback::goToChapter(int number)
+{
+	if (disc_.playChapter(number))
+		jumped();
+	lineUntil_ = Clock::now() + lineShown;
+}
+
+int Playback::keyWaitMs(int ms) const
+{
+	if (digits_.empty())
+		return ms;
+	auto left = std::chrono::duration_cast<std::chrono::milliseconds>(digitsUntil_ - Clock::now()).count() + 1;
+	return (int)std::max<long long>(0, std::min<long long>(ms, left));
 }
 
 bool Playback::waitUntil(Clock::time_point due)
@@ -261,11 +332,16 @@ bool Playback::waitUntil(Clock::time_point due)
 		if (now >= due && !paused_)
 			return true;
 		int ms = paused_ ? 1000 : (int)std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1;
-		std::string key = keys_.readKey(ms);
-		if (key.empty())
-			continue;
 		long jumps = jumps_;
 		bool wasPaused = paused_;
+		std::string key = keys_.readKey(keyWaitMs(ms));
+		if (key.empty())
+		{
+			digitsDue();
+			if (stop_ || jumps_ != jumps)
+				return false;
+			continue;
+		}
 		handleKey(key);
 		if (stop_ || jumps_ != jumps || paused_ != wasPaused)
 			return false;
@@ -285,11 +361,15 @@ void Playback::holdStill(int seconds)
 		if (seconds != endlessStill && now >= due && !paused_)
 			break;
 		auto until = seconds == endlessStill || paused_ ? now + std::chrono::seconds(1) : std::min(due, now + std::chrono::seconds(1));
-		std::string key = keys_.readKey((int)std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1);
+		std::string key = keys_.readKey(keyWaitMs((int)std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1));
 		if (!key.empty())
 			handleKey(key);
-		else if (lineShowing && line().empty())
-			pictures_.redraw(line());  // the line's time is over
+		else
+		{
+			digitsDue();
+			if (lineShowing && line().empty())
+				pictures_.redraw(line());  // the line's time is over
+		}
 		lineShowing = !line().empty();
 	}
 	if (!stop_ && jumps == jumps_)
@@ -322,6 +402,8 @@ int Playback::play()
 			waitUntil(Clock::now());  // until a key resumes, jumps or stops
 			continue;
 		}
+		if (disc_.streamVersion() != streamVersion_)
+			followDiscSubtitles();
 		if (disc_.paletteVersion() != paletteVersion_)
 		{
 			paletteVersion_ = disc_.paletteVersion();
@@ -394,13 +476,15 @@ int Playback::play()
 			// held goes out at once and the wall clock goes on from there.
 			AVFrame *copy = av_frame_clone(decoder_->frame());
 			if (copy)
-				held_.push_back(Held{copy, decoder_->frameSeconds(), subpicture_});
+				held_.push_back(Held{copy, decoder_->frameSeconds(), decoder_->frameDuration(), subpicture_});
 			showHeld(!bySound);
 			if (!bySound)
-				start_ = Clock::now() - std::chrono::microseconds((long)(frames_ * 1e6 / decoder_->frameRate()));
+				start_ = Clock::now() - std::chrono::microseconds((long)(played_ * 1e6));
 			continue;
 		}
-		auto due = start_ + std::chrono::microseconds((long)(frames_ * 1e6 / decoder_->frameRate()));
+		// Each picture stays its own time: NTSC film's repeated fields make
+		// every other one stay half a frame longer.
+		auto due = start_ + std::chrono::microseconds((long)(played_ * 1e6));
 		if (paced && !waitUntil(due))
 			continue;  // stopped, paused or jumped: this picture is from before
 		if (!paced)
@@ -408,8 +492,9 @@ int Playback::play()
 			std::string key = keys_.readKey(0);
 			if (!key.empty())
 				handleKey(key);
+			digitsDue();
 		}
-		++frames_;
+		played_ += decoder_->frameDuration();
 		if (paced && Clock::now() > due + tooLate)
 			++dropped_;
 		else

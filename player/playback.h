@@ -24,6 +24,8 @@ struct AVFrame;
 //   chapter, UP/DOWN to the next/previous title;
 //   RED calls the disc's menu; GREEN the next audio stream; YELLOW the
 //   subtitles: off, each stream, off again (forced ones always show);
+//   the digits 1-9, or two typed within a second, go to that chapter; 0
+//   steps back 10 s, BLUE forward 1 min;
 //   EXIT stops.
 // Sound goes to a SoundSink; while the sink keeps a clock the pictures
 // follow it, else the wall clock. A disc's sound comes later in the
@@ -52,6 +54,10 @@ public:
 	// tests, from another thread).
 	double shownSeconds() const { return shownSeconds_; }
 
+	// How long a pressed button shows its "activated" colours before the
+	// disc goes on.
+	static const int activatedMs = 150;
+
 	// Without pacing every picture is shown at once and still frames end
 	// at once (the bench).
 	bool paced = true;
@@ -67,8 +73,12 @@ private:
 	bool paused_ = false, stop_ = false;
 	bool discard_ = false;         // the disc went elsewhere: what is still decoded is old
 	Clock::time_point start_;     // when picture 0 since the last break was due
-	long frames_ = 0;             // pictures since the last break
+	double played_ = 0;           // seconds of pictures since the last break (their own durations)
 	Clock::time_point lineUntil_;
+	// Digits typed for a chapter, acted on when a second one comes or
+	// once digitWait has passed.
+	std::string digits_;
+	Clock::time_point digitsUntil_;
 	long shown_ = 0, dropped_ = 0;
 	std::atomic<double> shownSeconds_{-1};
 	long jumps_ = 0;              // counts the viewer's jumps, so a wait sees one
@@ -76,13 +86,15 @@ private:
 	int audio_ = -1;               // the audio stream heard (-1: the first met)
 	bool audioChosen_ = false;     // by the viewer, not the disc
 	int subtitle_ = -1;            // the subtitles shown (-1: off, forced ones only)
+	bool subtitleChosen_ = false;  // by the viewer (YELLOW), not the disc
+	int streamVersion_ = -1;       // the disc's stream changes followed so far
 	Subpicture subpicture_;        // the last one decoded
 	// Pictures decoded ahead while the sound clock leads, each with the
 	// subpicture that was current when it was decoded.
 	struct Held
 	{
 		AVFrame *frame;
-		double seconds;
+		double seconds, duration;
 		Subpicture subpicture;
 	};
 	std::deque<Held> held_;
@@ -90,12 +102,22 @@ private:
 
 	int play();
 	void handleKey(const std::string &key);
+	// A digit while a title plays: 1-9 or two in quick succession choose
+	// the chapter, 0 alone steps back.
+	void typeDigit(char digit);
+	// Acts on the digits typed once their time has passed.
+	void digitsDue();
+	void goToChapter(int number);
+	// How long a readKey may wait before digits are due.
+	int keyWaitMs(int ms) const;
 	// Waits until `due` (while paused: until resumed) and obeys the keys
 	// meanwhile; false when a key changed the course (stop, jump, pause).
 	bool waitUntil(Clock::time_point due);
 	// Stays on a still frame for its time or until a key moves on.
 	void holdStill(int seconds);
-	void showHighlight();
+	void showHighlight(bool activated = false);
+	// Follows the disc's own subtitle choice unless the viewer made one.
+	void followDiscSubtitles();
 	// Chooses the streams for a new stretch of the disc.
 	void chooseStreams();
 	// GREEN and YELLOW.

@@ -28,9 +28,12 @@ void SoundDeviceSink::freeConverter()
 
 bool SoundDeviceSink::configure(const AVFrame *frame)
 {
-	if (convert_ && frame->format == inFormat_ && frame->sample_rate == inRate_ &&
+	// The same sound as before: the converter made for it, or none when it
+	// could not be made (that was said once; a jump or a stream change
+	// tries again).
+	if (frame->format == inFormat_ && frame->sample_rate == inRate_ &&
 	    av_channel_layout_compare(&frame->ch_layout, &inLayout_) == 0)
-		return true;
+		return convert_ != 0;
 	freeConverter();
 	// A stream that says only how many channels it has gets the usual
 	// layout for that many.
@@ -45,17 +48,23 @@ bool SoundDeviceSink::configure(const AVFrame *frame)
 	                        (AVSampleFormat)frame->format, frame->sample_rate, 0, 0) < 0 ||
 	    swr_init(convert_) < 0)
 	{
-		fprintf(stderr, "vobplay: cannot convert sound of %d Hz, %d channels, format %d\n", frame->sample_rate,
-		        frame->ch_layout.nb_channels, frame->format);
+		fprintf(stderr, "vobplay: cannot convert sound of %d Hz, %d channels, format %d: the film plays on without sound\n",
+		        frame->sample_rate, frame->ch_layout.nb_channels, frame->format);
 		av_channel_layout_uninit(&in);
 		swr_free(&convert_);
+		rememberInput(frame);
 		return false;
 	}
 	av_channel_layout_uninit(&in);
+	rememberInput(frame);
+	return true;
+}
+
+void SoundDeviceSink::rememberInput(const AVFrame *frame)
+{
 	av_channel_layout_copy(&inLayout_, &frame->ch_layout);
 	inRate_ = frame->sample_rate;
 	inFormat_ = frame->format;
-	return true;
 }
 
 void SoundDeviceSink::play(const AVFrame *frame, double seconds)

@@ -54,6 +54,7 @@ private:
 
 	bool configure(const AVFrame *frame);
 	void freeConverter();
+	void rememberInput(const AVFrame *frame);
 };
 
 #endif

@@ -113,3 +113,31 @@ TEST_F(SoundIntoDevice, WithNobodyListeningTheFilmKeepsTheWallClock)
 	EXPECT_FALSE(ring.clock(&heard));
 	EXPECT_GT(playback.shown(), 80);
 }
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+// Sound the converter cannot take (here a sample format it does not know)
+// leaves the film silent: the log says so once, with what the viewer loses,
+// however many pieces of that sound follow.
+TEST_F(SoundIntoDevice, SoundItCannotConvertIsToldOnce)
+{
+	AVFrame *frame = av_frame_alloc();
+	ASSERT_TRUE(frame);
+	frame->nb_samples = 1152;
+	frame->sample_rate = 48000;
+	frame->format = 1000;
+	AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+	av_channel_layout_copy(&frame->ch_layout, &stereo);
+	testing::internal::CaptureStderr();
+	for (int i = 0; i < 5; ++i)
+		sink.play(frame, i * 0.024);
+	std::string log = testing::internal::GetCapturedStderr();
+	av_frame_free(&frame);
+	size_t told = 0;
+	for (size_t at = log.find("vobplay: cannot convert sound"); at != std::string::npos; at = log.find("vobplay: cannot convert sound", at + 1))
+		++told;
+	EXPECT_EQ(told, 1u) << log;
+	EXPECT_NE(log.find("without sound"), std::string::npos) << log;
+}

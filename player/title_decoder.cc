@@ -4,6 +4,8 @@
 
 #include <stdio.h>
 
+#include <algorithm>
+
 extern "C" {
 #include <libavutil/opt.h>
 }
@@ -11,6 +13,9 @@ extern "C" {
 namespace
 {
 const int ioBufferSize = 32 * 2048;
+// A stamp this far before or after where its stream is due starts a new
+// time line: more than an audio frame's jitter, less than any join.
+const double backwardJump = 0.3, forwardJump = 3.0;
 
 std::string avError(int code)
 {
@@ -86,6 +91,7 @@ bool TitleDecoder::open(std::string *error)
 		return false;
 	}
 	format_->pb = io_;
+	rebase_ = true;
 	// A DVD's video objects are an MPEG program stream: no probing, and
 	// streams are taken up as their packets come.
 	int rc = avformat_open_input(&format_, 0, av_find_input_format("mpeg"), 0);
@@ -150,15 +156,41 @@ std::string TitleDecoder::audioFormat() const
 	}
 }
 
-double TitleDecoder::frameSeconds() const
+double TitleDecoder::rawSeconds(int index, int64_t stamp) const
 {
-	if (!format_ || frame_->best_effort_timestamp == AV_NOPTS_VALUE)
-		return 0;
-	AVCodecContext *from = pending_ ? pending_ : video_;
-	int index = from == audio_ ? audioStream_ : videoStream_;
-	if (index < 0 || index >= (int)format_->nb_streams)
-		return 0;
-	return frame_->best_effort_timestamp * av_q2d(format_->streams[index]->time_base);
+	if (!format_ || stamp == AV_NOPTS_VALUE || index < 0 || index >= (int)format_->nb_streams)
+		return -1;
+	return stamp * av_q2d(format_->streams[index]->time_base);
+}
+
+double TitleDecoder::onTimeLine(TimeLine &line, double stamp, double duration)
+{
+	if (stamp < 0)
+		stamp = line.next >= 0 ? line.next - line.offset : 0;  // no stamp: right after the last piece
+	if (rebase_)
+	{
+		// The first stamp of a new stretch goes on from the later end of
+		// the two streams, and both streams keep their own distance.
+		double end = std::max(videoLine_.next, audioLine_.next);
+		if (end >= 0)
+			videoLine_.offset = audioLine_.offset = end - stamp;
+		videoLine_.next = audioLine_.next = -1;
+		rebase_ = false;
+	}
+	double t = stamp + line.offset;
+	if (line.next >= 0 && (t < line.next - backwardJump || t > line.next + forwardJump))
+	{
+		line.offset = line.next - stamp;
+		t = line.next;
+	}
+	line.next = t + duration;
+	return t;
+}
+
+double TitleDecoder::frameDuration() const
+{
+	// repeat_pict counts extra half frames.
+	return (1 + 0.5 * std::max(0, frame_->repeat_pict)) / frameRate();
 }
 
 double TitleDecoder::frameRate() const
@@ -210,10 +242,17 @@ bool TitleDecoder::decodeSubpicture()
 		subpicture_.forced = (r->flags & AV_SUBTITLE_FLAG_FORCED) != 0;
 		break;
 	}
-	if (sub.end_display_time > sub.start_display_time && sub.end_display_time != UINT32_MAX &&
-	    packet_->pts != AV_NOPTS_VALUE)
-		subpicture_.end = packet_->pts * av_q2d(format_->streams[packet_->stream_index]->time_base) +
-			sub.end_display_time / 1000.0;
+	// On the pictures' time line; a subpicture that comes before the
+	// pictures of a restarted time line is taken to start where they will.
+	double at = rawSeconds(packet_->stream_index, packet_->pts);
+	if (at >= 0)
+	{
+		at += videoLine_.offset;
+		if (videoLine_.next >= 0 && (at < videoLine_.next - backwardJump || at > videoLine_.next + forwardJump))
+			at = videoLine_.next;
+	}
+	if (sub.end_display_time > sub.start_display_time && sub.end_display_time != UINT32_MAX && at >= 0)
+		subpicture_.end = at + sub.end_display_time / 1000.0;
 	avsubtitle_free(&sub);
 	return true;
 }
@@ -257,7 +296,17 @@ TitleDecoder::Result TitleDecoder::next()
 		{
 			int rc = avcodec_receive_frame(pending_, frame_);
 			if (rc == 0)
-				return pending_ == video_ ? Picture : Sound;
+			{
+				if (pending_ == video_)
+				{
+					frameSeconds_ = onTimeLine(videoLine_, rawSeconds(videoStream_, frame_->best_effort_timestamp),
+					                           frameDuration());
+					return Picture;
+				}
+				double length = frame_->sample_rate > 0 ? (double)frame_->nb_samples / frame_->sample_rate : 0;
+				frameSeconds_ = onTimeLine(audioLine_, rawSeconds(audioStream_, frame_->best_effort_timestamp), length);
+				return Sound;
+			}
 			if (rc != AVERROR(EAGAIN) && rc != AVERROR_EOF)
 			{
 				error_ = "cannot decode: " + avError(rc);

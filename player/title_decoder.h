@@ -12,7 +12,7 @@ extern "C" {
 
 class BlockSource;
 
-// Demuxes a title's program stream with libavformat (fed from DvdTitle
+// Demuxes a title's program stream with libavformat (fed from a BlockSource
 // through a custom reader) and decodes its MPEG-2 video and its first
 // audio stream with libavcodec.
 class TitleDecoder
@@ -46,8 +46,17 @@ public:
 	// The format of the audio being decoded ("AC-3", "MPEG", "LPCM", ...);
 	// empty before its first packet.
 	std::string audioFormat() const;
-	// The time of the piece frame() holds, in seconds on the stream's clock.
-	double frameSeconds() const;
+	// The time of the piece frame() holds, in seconds on the film's clock:
+	// the stream's time stamps made into one time line that never starts
+	// again. A title joined seamlessly from separately encoded files, a
+	// motion menu that loops, or the next place the disc goes to restart
+	// their stamps; each stream then goes on from where it ended, so that
+	// what is still queued of the sound before the restart plays out and
+	// the pictures after it follow on.
+	double frameSeconds() const { return frameSeconds_; }
+	// How long the picture frame() holds stays on the screen: one frame,
+	// or more where the stream repeats fields (NTSC film's 3:2 pulldown).
+	double frameDuration() const;
 	// The pictures' rate (25 when the stream does not say).
 	double frameRate() const;
 	// The reason of the last Failed.
@@ -69,6 +78,17 @@ private:
 	AVPacket *packet_ = 0;
 	AVFrame *frame_ = 0;
 	std::string error_;
+	double frameSeconds_ = 0;
+	// One stream's time line: what is added to its stamps, and where its
+	// next piece is due (-1: not known yet).
+	struct TimeLine
+	{
+		double offset = 0, next = -1;
+	};
+	TimeLine videoLine_, audioLine_;
+	bool rebase_ = false;  // a new stretch: its first stamp goes on from the last one
+	double onTimeLine(TimeLine &line, double stamp, double duration);
+	double rawSeconds(int streamIndex, int64_t stamp) const;
 
 	void closeAll();
 	bool decodeSubpicture();

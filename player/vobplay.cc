@@ -8,13 +8,22 @@
 // 0 then, 1 when the disc cannot be played (after showing why for a few
 // seconds), 2 for a wrong command line. It keeps its disc key cache in
 // $DVDCSS_CACHE and appends "player vobplay ARG" and "player vobplay ended
-// STATUS" to $STBHOST_JOURNAL when that is set.
+// STATUS" (and "player vobplay cannot play: WHY" before a failure's end)
+// to $STBHOST_JOURNAL when that is set. The player proper runs in a
+// child process: should it die of a signal all the same (a library that
+// aborts on a disc no check foresaw, a crash, a kill), this process shows
+// "The player stopped: ..." as the player shows its own failures, appends
+// "player vobplay stopped: ..." and returns 1.
 
 #include <errno.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <pthread.h>
 #include <time.h>
@@ -82,12 +91,21 @@ void keepCache(const std::string &path)
 	}
 }
 
+void waitForAnswer(RemoteControlPipe &keys);
+
 // Shows why the disc cannot be played, until EXIT or OK or a few seconds
 // have passed.
 void showFailure(PictureOutput &pictures, RemoteControlPipe &keys, const std::string &why)
 {
 	fprintf(stderr, "vobplay: %s\n", why.c_str());
+	journal("cannot play: " + why);
 	pictures.showMessage({"This disc cannot be played", why});
+	waitForAnswer(keys);
+}
+
+// A message stays until EXIT or OK or a few seconds have passed.
+void waitForAnswer(RemoteControlPipe &keys)
+{
 	auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(messageMs);
 	for (;;)
 	{
@@ -177,6 +195,69 @@ private:
 };
 }
 
+// Runs the player in a child and waits for it. Returns true in the child,
+// which goes on as the player (and in this process when no child can be
+// had); false in this process once the child has ended, with what to
+// return in `status`.
+bool watchOverThePlayer(int *status)
+{
+	// A player that aborts leaves no core file in its folder on the box.
+	struct rlimit noCore = {0, 0};
+	setrlimit(RLIMIT_CORE, &noCore);
+	const pid_t watcher = getpid();
+	fflush(0);
+	const pid_t player = fork();
+	if (player < 0)
+		return true;
+	if (player == 0)
+	{
+		// Never outlives the watcher: the host takes the screen back when
+		// the watcher ends.
+		prctl(PR_SET_PDEATHSIG, SIGKILL);
+		if (getppid() != watcher)
+			_exit(1);
+		return true;
+	}
+	// A stop meant for the player (the watcher is the process its caller
+	// knows) goes to it, and its end is told like any other.
+	sigset_t stops, before;
+	sigemptyset(&stops);
+	for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+		sigaddset(&stops, sig);
+	sigprocmask(SIG_BLOCK, &stops, &before);
+	int ended = 0;
+	for (;;)
+	{
+		pid_t done = waitpid(player, &ended, WNOHANG);
+		if (done == player || (done < 0 && errno != EINTR))
+			break;
+		struct timespec tick = {0, 50 * 1000 * 1000};
+		int sig = sigtimedwait(&stops, 0, &tick);
+		if (sig > 0)
+			kill(player, sig);
+	}
+	sigprocmask(SIG_SETMASK, &before, 0);
+	if (!WIFSIGNALED(ended))
+	{
+		*status = WIFEXITED(ended) ? WEXITSTATUS(ended) : 1;
+		return false;
+	}
+	const char *what = strsignal(WTERMSIG(ended));
+	const std::string line = std::string("The player stopped: ") + (what ? what : "a signal");
+	fprintf(stderr, "vobplay: %s\n", line.c_str());
+	journal("stopped: " + std::string(what ? what : "a signal"));
+	std::string why;
+	PictureOutput pictures;
+	pictures.open(FrameBufferFile::defaultPath(), &why);
+	RemoteControlPipe keys;
+	if (keys.openForPlayer(RemoteControlPipe::defaultPath(), &why))
+		keys.drain();  // the keys the player left unread are not an answer to this
+	pictures.showMessage({line});
+	waitForAnswer(keys);
+	*status = finish(1);
+	return false;
+}
+
 int main(int argc, char **argv)
 {
 	if (argc != 2 || !*argv[1])
@@ -184,6 +265,9 @@ int main(int argc, char **argv)
 		fprintf(stderr, "usage: vobplay DVD-FOLDER|IMAGE.iso|DEVICE\n");
 		return 2;
 	}
+	int watched = 0;
+	if (!watchOverThePlayer(&watched))
+		return watched;
 	std::string arg = argv[1];
 	// Nothing here decrypts: spare the log libdvdread's banner about the
 	// missing decryption library.

@@ -5,7 +5,7 @@
 #   sh scripts/deps.sh [PACKAGE...]
 set -e
 PACKAGES="build-essential cmake pkg-config libsigc++-2.0-dev libgtest-dev libbenchmark-dev
-  clang libclang-rt-14-dev valgrind
+  clang libclang-rt-14-dev valgrind ccache shellcheck
   libncurses-dev libfreetype-dev libpng-dev gettext libdvdread-dev libdvdnav-dev
   genisoimage growisofs dvd+rw-tools eject xorriso fuseiso util-linux tmux"
 # ---- PC front-ends: the font of the pictures; the player's decoder and
@@ -13,6 +13,9 @@ PACKAGES="build-essential cmake pkg-config libsigc++-2.0-dev libgtest-dev libben
 # npm, unless a node with its own npm is there already) ----
 PACKAGES="$PACKAGES fonts-dejavu-core libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libasound2-dev"
 PACKAGES="$PACKAGES libmicrohttpd-dev libcpp-httplib-dev chromium"
+# The player's tests author their small discs at test time
+# (fixtures/make_player_discs.sh); mjpegtools has mpeg2enc and mplex.
+PACKAGES="$PACKAGES ffmpeg dvdauthor mjpegtools"
 command -v node >/dev/null && command -v npm >/dev/null || PACKAGES="$PACKAGES nodejs npm"
 # ---- end of PC front-ends ----
 [ $# -gt 0 ] && PACKAGES="$*"

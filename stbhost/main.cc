@@ -25,6 +25,7 @@
 #include "journal.h"
 #include "keyscript.h"
 #include "optional_parts.h"
+#include "output_cleaner.h"
 #include "plugin_menu.h"
 #include "startup_libraries.h"
 #include "visible_text.h"
@@ -249,6 +250,17 @@ public:
 		return true;
 	}
 
+	// From here on the plug-ins and the programs they start write: what
+	// they print reaches the terminal, the log or the caller cleaned.
+	bool ownTheOutput()
+	{
+		std::string error;
+		if (output.start(&error))
+			return true;
+		fprintf(stderr, "stbhost: %s\n", error.c_str());
+		return fail(1);
+	}
+
 	// The start-up libraries, the runlevels up, the plug-in menu until it
 	// is left, the runlevels down.
 	void runTheMenu()
@@ -266,6 +278,7 @@ public:
 	// script failed or was not run to its end.
 	int finish()
 	{
+		output.stop();
 		if (frontEnd)
 			frontEnd->stop();
 		if (interactive)
@@ -276,7 +289,7 @@ public:
 		if (script.failed() || !script.finished())
 		{
 			for (auto &e : script.errors())
-				fprintf(stderr, "stbhost: %s\n", e.c_str());
+				fprintf(stderr, "stbhost: %s\n", visibleText(e).c_str());
 			if (!script.finished())
 				fprintf(stderr, "stbhost: the menu was left before the key script ended\n");
 			return 3;
@@ -296,6 +309,7 @@ private:
 	std::string logFile;
 	KeyScript script;
 	bool pictureTaken = false;
+	OutputCleaner output;
 	std::unique_ptr<ProgramFrontEnd> frontEnd;
 
 	bool fail(int code)
@@ -399,7 +413,7 @@ int main(int argc, char **argv)
 	    !host.enterTheBox())
 		return host.exitCode;
 	host.setUpTheReceiver();
-	if (!host.prepareTheKeyScript() || !host.startTheFrontEnd())
+	if (!host.prepareTheKeyScript() || !host.startTheFrontEnd() || !host.ownTheOutput())
 		return host.exitCode;
 	host.runTheMenu();
 	return host.finish();

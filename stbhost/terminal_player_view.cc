@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <string.h>
 #include <unistd.h>
 
+#include "edebug.h"
 #include "key_dispatch.h"
 #include "player_handover.h"
 
@@ -54,6 +56,9 @@ void TerminalPlayerView::start()
 		"terminal", [this](const std::vector<uint32_t> &pixels) { drawPicture(pixels); });
 	if (pipe2(stopPipe_, O_CLOEXEC) == 0)
 		keys_ = std::thread(&TerminalPlayerView::readKeys, this);
+	else
+		eDebug("[terminal] cannot read keys during the film (pipe2: %s): no key reaches the player, not even Esc",
+		       strerror(errno));
 }
 
 void TerminalPlayerView::stop()

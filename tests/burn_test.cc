@@ -90,6 +90,7 @@ TEST_F(BurnTest, FollowsTheCommandTable)
 		const std::string script = readFile(kCaptured);
 		EXPECT_EQ(script.substr(0, script.find('\n', 10) + 1), "#!/bin/sh\n" + c.line + "\n");
 		EXPECT_EQ(script.substr(script.rfind('\n', script.size() - 2) + 1), "exit 0\n");
+		EXPECT_EQ(shellcheckFindings(script), "");
 		EXPECT_GE(journalIndex(c.args, from), from);
 		EXPECT_EQ(cur_sel, space_replace(path));
 		EXPECT_GE(journalIndex("debug [Calcina] selected : " + space_replace(path) + " - type : " + (c.image ? "1" : "0"), from), from);

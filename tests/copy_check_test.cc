@@ -267,14 +267,15 @@ TEST_F(CopyCheckTest, ADriveWithoutAReadableDiscIsToldPlainly)
 }
 
 // The job window says itself that the copy could not start; no second
-// notice, and no empty title folder is left in the list.
-TEST_F(CopyCheckTest, ACopyThatCannotStartLeavesNoEmptyFolder)
+// notice. The folder made for the copy stays, empty, as any copy's does.
+TEST_F(CopyCheckTest, ACopyThatCannotStartKeepsItsEmptyFolder)
 {
 	eConsoleAppContainer::shell = "/nonexistent/sh";
 	RunResult run = runMovora({"GREEN", "wait \"couldn't run\" 10", "OK", "wait \"Movie List of\" 10", "EXIT"});
 	eConsoleAppContainer::shell = "/bin/sh";
 	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
-	EXPECT_FALSE(exists(kCopy));
+	EXPECT_TRUE(exists(kCopy));
+	EXPECT_EQ(outputOf("ls -A " + kCopy), "");
 	EXPECT_EQ(journalIndex("is unfinished"), -1);
 	EXPECT_FALSE(exists("/var/tmp/.copy_dvd.sh"));
 }

@@ -99,6 +99,7 @@ TEST_F(CopyTest, CopiesIntoAFolderNamedAfterTheLabelAndRunsNothingElse)
 		{"../../etc", ".._.._etc"},
 		{"two\nlines", "two_lines"},
 		{"..", "__"},
+		{"Caf\xc3\xa9", "Caf\xc3\xa9"},
 	};
 	std::set<std::string> expected;
 	for (const Case &c : cases)
@@ -131,7 +132,7 @@ TEST_F(CopyTest, CopiesIntoAFolderNamedAfterTheLabelAndRunsNothingElse)
 	}
 }
 
-TEST_F(CopyTest, WritesTheSevenScriptLinesWithEscapedValues)
+TEST_F(CopyTest, WritesTheEightScriptLinesWithEscapedValues)
 {
 	struct Case { std::string label, folder; };
 	const std::vector<Case> cases = {{"MY MOVIE", "MYMOVIE"}, {"A;reboot $HOME", "A;reboot$HOME"}};
@@ -155,6 +156,7 @@ TEST_F(CopyTest, WritesTheSevenScriptLinesWithEscapedValues)
 		                                   space_replace("/hdd/dvd/." + c.folder + ".copied") + " 2>/dev/null" +
 		                                   "; (exit $status)\n"
 		                               "exit $?\n");
+		EXPECT_EQ(shellcheckFindings(readFile(kCaptured)), "");
 		// The mount point was made for the job; the script went after it.
 		EXPECT_TRUE(exists("/var/mnt/dvd"));
 		EXPECT_FALSE(exists(kScript));
@@ -445,11 +447,107 @@ TEST_F(CopyTest, AStrayRecordNeverReachesOutsideTheTitleFolder)
 		EXPECT_TRUE(exists("/hdd/dvd/video_ts/video_ts.ifo"));
 		EXPECT_EQ(modeOf("/hdd/dvd/video_ts/video_ts.ifo"), 0444u);
 		if (!c.folder.empty() && c.folder != "OUT")
+		{
 			EXPECT_TRUE(exists("/hdd/dvd/" + c.folder + "/video_ts/video_ts.ifo"));
+		}
 		// Left as it was found.
 		EXPECT_NE(modeOf(record), 0u);
 	}
 	system("chmod -R u+w /hdd 2>/dev/null");
+}
+
+} // namespace
+
+namespace
+{
+
+// `count` empty read-only files in folders of a thousand under `top`.
+void makeManyFiles(const std::string &top, int count)
+{
+	for (int d = 0; d * 1000 < count; ++d)
+	{
+		const std::string dir = top + "/" + std::to_string(d);
+		system(("mkdir -p '" + dir + "'").c_str());
+		for (int f = 0; f < 1000 && d * 1000 + f < count; ++f)
+		{
+			int fd = open((dir + "/" + std::to_string(f)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0444);
+			if (fd >= 0)
+				close(fd);
+		}
+	}
+}
+
+// How many of the remote's keys were delivered between the two log lines
+// (each the first of its kind); with the work between them on the GUI
+// thread, none could be.
+int keysBetween(const std::vector<std::string> &lines, const std::string &begins, const std::string &ends)
+{
+	int keys = 0;
+	bool inside = false;
+	for (const std::string &line : lines)
+	{
+		if (line.find(begins) != std::string::npos)
+			inside = true;
+		else if (line.find(ends) != std::string::npos && inside)
+			return keys;
+		else if (inside && line == "key UP")
+			++keys;
+	}
+	return -1;
+}
+
+std::vector<std::string> pressingUpFor(int steps)
+{
+	std::vector<std::string> keys;
+	for (int i = 0; i < steps; ++i)
+		keys.insert(keys.end(), {"UP", "sleep 0.02"});
+	return keys;
+}
+
+// A copy of many files cut short by the host's end: at the next start its
+// layout and its sum are made off the GUI thread, which goes on answering
+// the remote meanwhile; the notice follows.
+TEST_F(CopyTest, SettlingACopyOfManyFilesLeavesTheRemoteAnswering)
+{
+	writeFile("/hdd/dvd/HALF/video_ts/video_ts.ifo", std::string(1000, 'i'), 0444);
+	makeManyFiles("/hdd/dvd/HALF/DATA", 150000);
+	writeFile("/hdd/dvd/.HALF.copying", "disc=4000\n");
+	std::vector<std::string> keys = pressingUpFor(150);
+	keys.insert(keys.end(), {"wait \"was cut short\" 60", "OK", "wait \"Movie List of\" 10", "EXIT"});
+	RunResult run = runMovora(keys);
+	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+	EXPECT_GT(keysBetween(journal(), "[Movora] settling the copies cut short begins",
+	                      "[Movora] settling the copies cut short ends"),
+	          0);
+	EXPECT_GE(journalIndex("The copy in /hdd/dvd/HALF was cut short"), 0);
+	EXPECT_EQ(access("/hdd/dvd/HALF/VIDEO_TS/VIDEO_TS.IFO", W_OK), 0);
+	EXPECT_EQ(access("/hdd/dvd/HALF/DATA/149/999", W_OK), 0);
+	EXPECT_FALSE(exists("/hdd/dvd/.HALF.copying"));
+}
+
+// The copy's layout (owner-writable, upper-case names) walks every file
+// the copy holds: off the GUI thread, as the check's walks are.
+TEST_F(CopyTest, TheLayoutOfACopyOfManyFilesLeavesTheRemoteAnswering)
+{
+	insertDisc("MY MOVIE");
+	makeManyFiles("/hdd/many", 150000);
+	// cp moves the many read-only files into the copy's folder first.
+	makeDirs("/tmp/cpbin");
+	writeFile("/tmp/cpbin/cp",
+	          "#!/bin/sh\nfor last; do :; done\nmv /hdd/many \"$last/many\"\n"
+	          "PATH=${PATH#/tmp/cpbin:}\nexec cp \"$@\"\n",
+	          0755);
+	setenv("PATH", ("/tmp/cpbin:" + savedPath_).c_str(), 1);
+	std::vector<std::string> keys = {"GREEN", "wait \"Application finished!\" 60", "EXIT"};
+	const std::vector<std::string> presses = pressingUpFor(150);
+	keys.insert(keys.end(), presses.begin(), presses.end());
+	keys.insert(keys.end(), {"wait \"Movie List of\" 60", "EXIT"});
+	RunResult run = runMovora(keys);
+	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+	EXPECT_GT(keysBetween(journal(), "[Movora] copy layout begins", "[Movora] copy layout ends"), 0);
+	EXPECT_TRUE(exists("/hdd/dvd/MYMOVIE/VIDEO_TS/VIDEO_TS.IFO"));
+	EXPECT_EQ(access("/hdd/dvd/MYMOVIE/many/149/999", W_OK), 0);
+	EXPECT_EQ(journalIndex("is unfinished"), -1);
 }
 
 } // namespace

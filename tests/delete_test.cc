@@ -50,6 +50,7 @@ TEST_F(DeleteTest, RemovesExactlyTheSelectedTitle)
 		EXPECT_GE(journalIndex("debug [movora] selected for delete : " + escaped + " ", from), from);
 		// The script stays until the next delete.
 		EXPECT_EQ(readFile(kScript), "#!/bin/sh\necho deleting " + escaped + "\nrm -rf " + escaped + "\nexit 0\n");
+		EXPECT_EQ(shellcheckFindings(readFile(kScript)), "");
 		// echo printed the plain path; the rebuilt list no longer has the row.
 		EXPECT_NE(run.screenWith("deleting " + c.path), "");
 		int end = journalIndex("child end ", from);

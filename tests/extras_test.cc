@@ -3,8 +3,17 @@
 
 #include <sys/mount.h>
 
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -12,6 +21,7 @@
 #include <eskin.h>
 
 #include "harness.h"
+#include "journal.h"
 #include "movora_extras.h"
 
 namespace
@@ -105,14 +115,66 @@ TEST_F(ExtrasTest, MountsTheDiscInTheDrive)
 	EXPECT_TRUE(exists("/var/mnt/dvd/VIDEO_TS") || exists("/var/mnt/dvd/video_ts"));
 }
 
-TEST_F(ExtrasTest, FailedMountShowsTheFailureBox)
+// When a line starting with each of `lines` first appeared in the journal, watched from
+// another thread while `body` runs.
+std::map<std::string, std::chrono::steady_clock::time_point> whenJournaled(const std::vector<std::string> &lines,
+                                                                           const std::function<void()> &body)
+{
+	std::map<std::string, std::chrono::steady_clock::time_point> seen;
+	std::atomic<bool> running{true};
+	const size_t from = Journal::lines().size();
+	std::thread watcher([&] {
+		size_t next = from;
+		while (running)
+		{
+			const std::vector<std::string> now = Journal::lines();
+			const auto at = std::chrono::steady_clock::now();
+			for (; next < now.size(); ++next)
+				for (const std::string &line : lines)
+					if (now[next].rfind(line, 0) == 0 && !seen.count(line))
+						seen[line] = at;
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+	});
+	body();
+	running = false;
+	watcher.join();
+	return seen;
+}
+
+// The failure box runs modally, stays a second after the viewer closed it,
+// and only then goes; the menu answers again after that.
+TEST_F(ExtrasTest, FailedMountShowsTheFailureBoxForASecondMore)
 {
 	// An empty drive file holds no file system.
-	RunResult r = runRow(kMount, {"wait \"could not mount\"", "OK"});
+	const std::string closed = "exec end \"check filesystem...\"", hidden = "hide \"check filesystem...\"";
+	RunResult r;
+	auto at = whenJournaled({closed, hidden}, [&] { r = runRow(kMount, {"wait \"could not mount\"", "OK"}); });
 	EXPECT_FALSE(r.scriptFailed);
 	EXPECT_GE(journalIndex("messagebox \"check filesystem...\" \"could not mount the filesystem... \" flags=0x81"), 0);
 	EXPECT_EQ(journalIndex("Sucesfully"), -1);
 	EXPECT_FALSE(mounted("/var/mnt/dvd"));
+	ASSERT_TRUE(at.count(closed) && at.count(hidden));
+	EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(at[hidden] - at[closed]).count(), 990);
+	EXPECT_LT(journalIndex(closed), journalIndex(hidden));
+}
+
+// The menu makes a missing mount point with its own line, "mkdir
+// /var/mnt/dvd", without -p.
+TEST_F(ExtrasTest, TheMenuMakesTheMountPointWithItsOwnLine)
+{
+	rmdir("/var/mnt/dvd");
+	makeDirs("/tmp/capbin");
+	writeFile("/tmp/capbin/mkdir",
+	          "#!/bin/sh\necho \"mkdir $*\" >> /tmp/mkdir_lines\nPATH=${PATH#/tmp/capbin:}\nexec mkdir \"$@\"\n", 0755);
+	const std::string path = getenv("PATH");
+	setenv("PATH", ("/tmp/capbin:" + path).c_str(), 1);
+	{
+		movora_Extras menu;
+	}
+	setenv("PATH", path.c_str(), 1);
+	EXPECT_EQ(readFile("/tmp/mkdir_lines"), "mkdir /var/mnt/dvd\n");
+	EXPECT_TRUE(exists("/var/mnt/dvd"));
 }
 
 TEST_F(ExtrasTest, UnmountsAMountedMountPoint)
@@ -211,6 +273,15 @@ TEST_F(ExtrasTest, FoldersWithBlanksStayOneArgument)
 	                       " to /var/mnt/dvd!!!!\" flags=0x11"), 0);
 	EXPECT_TRUE(mounted("/var/mnt/dvd"));
 	EXPECT_GE(journalIndex("debug mount /dev/cdroms/dvd\\ writer /var/mnt/dvd"), 0);
+	// The tools' command lines, as the console and the mount ran them, are
+	// clean shell.
+	std::vector<std::string> commands = {"mount /dev/cdroms/dvd\\ writer /var/mnt/dvd"};
+	for (const std::string &line : journal())
+		if (line.compare(0, 12, "child start ") == 0)
+			commands.push_back(line.substr(line.find(' ', 12) + 1));
+	EXPECT_EQ(commands.size(), 3u);
+	for (const std::string &command : commands)
+		EXPECT_EQ(shellcheckFindings(command), "") << command;
 	// Saved by GREEN, before the menu showed.
 	const int green = journalIndex("key GREEN");
 	ASSERT_GE(green, 0);

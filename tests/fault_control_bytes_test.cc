@@ -2,6 +2,8 @@
 // sequences (clear the screen, OSC 52 that writes the clipboard, OSC 0
 // that retitles the window): none of their control bytes reaches the log,
 // the --keys screens or the web page's /screen.txt; they show as ^[ and ^G.
+// Nor does what the plug-in and the player print on the host's standard
+// output and error: the host passes both through the same cleaning.
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -59,6 +61,41 @@ TEST_F(ControlBytesTest, NoneReachesTheLogOrTheKeyScreens)
 	EXPECT_NE(screens.find("^[]0;PWN^GMOVIE"), std::string::npos) << "the folder shows in the list:\n" << screens;
 	expectNoControls("the log", log);
 	expectNoControls("the --keys screens", screens);
+}
+
+TEST_F(ControlBytesTest, NoneReachesTheHostsOutputFromThePlugInOrThePlayer)
+{
+	const std::string box = "/tmp/hostile-player-box";
+	const std::string osc52 = "\x1b]52;c;SGk=\x07", csi = "\x1b[2J\x9b" "31m";
+	system(("rm -rf " + box).c_str());
+	makeDvdFolder(box + "/hdd/dvd/Evil" + osc52);
+	makeDirs(box + "/var/etc");
+	// The player prints on both, as a player failing on that folder would,
+	// and so does a child of its own.
+	writeFile(box + "/var/dvd/vobplay",
+	          "#!/bin/sh\nprintf 'vobplay: No DVD can be read from %s" + csi + "\\n' \"$1\"\n"
+	          "printf 'vobplay: No DVD can be read from %s" + csi + "\\n' \"$1\" >&2\n"
+	          "sh -c 'cd \"$1\"/nowhere' sh \"$1\"\nexit 1\n",
+	          0755);
+	writeFile("/tmp/keys", "wait \"Plugins\"\nOK\nwait \"Movie List of\"\nOK\nsleep 1\nwait \"Movie List of\" 10\n"
+	                       "EXIT\nwait \"Plugins\"\nEXIT\n");
+	int status = 0;
+	std::string out = outputOf(std::string(STBHOST_PROGRAM) + " --box " + box +
+	                           " --keys /tmp/keys --screens /tmp/screens 2>/tmp/hostile.log", &status);
+	EXPECT_EQ(status, 0);
+	std::string log = readFile("/tmp/hostile.log");
+	// Each did print, and arrived cleaned.
+	EXPECT_NE(out.find("/hdd/dvd/Evil^[]52;c;SGk=^G"), std::string::npos) << "the plug-in's line:\n" << out;
+	EXPECT_NE(out.find("vobplay: No DVD can be read from /hdd/dvd/Evil^[]52;c;SGk=^G^[[2J^[[31m"), std::string::npos)
+		<< out;
+	EXPECT_NE(log.find("vobplay: No DVD can be read from /hdd/dvd/Evil^[]52;c;SGk=^G^[[2J^[[31m"), std::string::npos)
+		<< log;
+	EXPECT_NE(log.find("can't cd to /hdd/dvd/Evil^[]52;c;SGk=^G/nowhere"), std::string::npos) << log;
+	expectNoControls("standard output", out);
+	expectNoControls("the log", log);
+	expectNoControls("the --keys screens", readFile("/tmp/screens"));
+	EXPECT_EQ(out.find('\x9b'), std::string::npos);
+	EXPECT_EQ(log.find('\x9b'), std::string::npos);
 }
 
 #ifdef STBHOST_WEB

@@ -344,6 +344,18 @@ std::string BoxTest::makeDemoBox(const std::string &dir)
 	return status == 0 ? std::string() : "making the demo box failed:\n" + out;
 }
 
+std::string BoxTest::shellcheckFindings(const std::string &script)
+{
+	const std::string file = "/tmp/.shellcheck_job.sh";
+	writeFile(file, script.compare(0, 2, "#!") == 0 ? script : "#!/bin/sh\n" + script + "\n");
+	int status = -1;
+	// SC1001: the escaping gives a backslash to more bytes than need one
+	// (':'), which is harmless.
+	std::string found = outputOf("shellcheck --shell=sh --format=gcc --exclude=SC1001 " + file + " 2>&1", &status);
+	unlink(file.c_str());
+	return status == 0 ? std::string() : found.empty() ? "shellcheck did not run (make deps installs it)" : found;
+}
+
 std::string BoxTest::outputOf(const std::string &command, int *status)
 {
 	std::string out;

@@ -96,6 +96,10 @@ protected:
 	// does; "" when it is made, else what the making printed.
 	static std::string makeDemoBox(const std::string &dir);
 
+	// What shellcheck finds in the job script `script` (its text, read as
+	// /bin/sh), "" when nothing: the plug-ins' scripts stay clean.
+	static std::string shellcheckFindings(const std::string &script);
+
 	// A stand-in program from tests/standins copied to `path`.
 	static void installStandin(const char *name, const std::string &path);
 	// Makes `path` an ISO 9660 image with the volume label and a VIDEO_TS

@@ -117,4 +117,30 @@ TEST_F(MainWindowTest, BlueHidesTheWindowUntilTheListIsRebuilt)
 	EXPECT_NE(run.screens[3].find("move up/down to select Movie and press OK to play"), std::string::npos)
 		<< run.screens[3];
 }
+
+// A title deleted behind the list's back (here by the player itself, on the
+// first play) keeps its row until the list is rebuilt; OK on it hands the
+// path to the player all the same, and everything comes back as after any
+// playback.
+TEST_F(MainWindowTest, ATitleDeletedBehindTheListsBackIsStillPassedToThePlayer)
+{
+	makeDvdFolder("/hdd/dvd/Gone Film");
+	writeFile("/var/dvd/vobplay",
+	          "#!/bin/sh\n"
+	          "if [ -e \"$1\" ]; then there=present; else there=missing; fi\n"
+	          "echo \"player vobplay [$1] $there\" >> \"$STBHOST_JOURNAL\"\n"
+	          "rm -rf \"$1\"\n",
+	          0755);
+	RunResult run = runMovora({"wait \"Gone Film\" 5", "OK", "wait \"Movie List of\" 5", "OK",
+	                           "wait \"Movie List of\" 5", "EXIT"});
+	EXPECT_FALSE(run.scriptFailed) << ::testing::PrintToString(run.errors);
+	EXPECT_EQ(linesStarting(journal(), {"player vobplay"}),
+	          (std::vector<std::string>{"player vobplay [/hdd/dvd/Gone Film] present",
+	                                    "player vobplay [/hdd/dvd/Gone Film] missing"}));
+	EXPECT_EQ(linesStarting(journal(), {"debug [movora] selected : "}),
+	          (std::vector<std::string>{"debug [movora] selected : /hdd/dvd/Gone\\ Film ",
+	                                    "debug [movora] selected : /hdd/dvd/Gone\\ Film "}));
+	EXPECT_FALSE(exists("/tmp/dvdcss"));
+	EXPECT_EQ(linesStarting(journal(), {"show \"Movora 0.51\""}).size(), 3u);
+}
 }

@@ -26,6 +26,12 @@ int main(int argc, char **argv)
 	BoxOptions options;
 	options.binds = {SOURCE_DIR, BUILD_DIR};
 	options.boxBin = SOURCE_DIR "/boxbin";
+	// The discs the player's tests author once per build folder
+	// (fixtures/make_player_discs.sh) outlive the box that made them.
+	const std::string discs = BUILD_DIR "/player_discs";
+	mkdir(discs.c_str(), 0755);
+	const char *writable = getenv(kBoxWritableEnv);
+	setenv(kBoxWritableEnv, (writable && *writable ? std::string(writable) + ":" + discs : discs).c_str(), 1);
 	std::string error;
 	if (!enterBox(options, &error))
 	{

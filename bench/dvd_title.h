@@ -1,5 +1,5 @@
-#ifndef PLAYER_DVD_TITLE_H
-#define PLAYER_DVD_TITLE_H
+#ifndef BENCH_DVD_TITLE_H
+#define BENCH_DVD_TITLE_H
 
 #include <stdint.h>
 
@@ -12,7 +12,9 @@
 
 // One disc (a DVD folder, an ISO image or a drive) read with libdvdread:
 // its titles, and the bytes of one title's video objects in playing order,
-// chapter by chapter.
+// chapter by chapter. Only the bench reads a disc this way, to time the
+// decoder on a title without the disc's program; the player follows the
+// program through DiscNavigator.
 class DvdTitle : public BlockSource
 {
 public:

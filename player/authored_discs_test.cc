@@ -1,0 +1,355 @@
+// The player program on discs authored the way bought ones are
+// (fixtures/make_player_discs.sh makes them at test time, once per build
+// folder): buttons that act when selected, seamless titles and motion
+// menus heard through a sound card, NTSC, subtitles the disc turns on,
+// NTSC film, damaged discs and a disc without a first-play program.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "disc_navigator.h"
+#include "frame_buffer_file.h"
+#include "harness.h"
+#include "listening_card.h"
+#include "picture_colours.h"
+#include "remote_control_pipe.h"
+#include "sound_device_file.h"
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+const uint32_t kMenuGreen = 0x204020;
+
+bool near(uint32_t a, uint32_t b, int tolerance = 40)
+{
+	for (int shift = 0; shift <= 16; shift += 8)
+		if (abs((int)((a >> shift) & 0xff) - (int)((b >> shift) & 0xff)) > tolerance)
+			return false;
+	return true;
+}
+
+// The disc NAME, authored on first use into the build folder.
+std::string disc(const std::string &name)
+{
+	const std::string dest = BUILD_DIR "/player_discs";
+	const std::string command = "sh " SOURCE_DIR "/fixtures/make_player_discs.sh " + dest + " " + name + " >/dev/null";
+	int status = system(command.c_str());
+	EXPECT_EQ(status, 0) << "authoring " << name;
+	return dest + "/" + name;
+}
+
+class AuthoredDisc : public BoxTest
+{
+protected:
+	FrameBufferFile fb;
+	RemoteControlPipe rc;
+	pid_t pid = -1;
+	const std::string log = "/tmp/vobplay.log";
+
+	void SetUp() override
+	{
+		BoxTest::SetUp();
+		std::string why;
+		ASSERT_TRUE(FrameBufferFile::create("/dev/fb0", &why)) << why;
+		ASSERT_TRUE(fb.open("/dev/fb0", &why)) << why;
+		ASSERT_TRUE(rc.openForHost("/dev/rc0", &why)) << why;
+		rc.drain();
+		unlink("/dev/dsp0");
+	}
+	void TearDown() override
+	{
+		if (pid > 0)
+		{
+			kill(pid, SIGKILL);
+			waitpid(pid, 0, 0);
+		}
+		BoxTest::TearDown();
+	}
+
+	// Starts the player; its standard output and error go to `log`.
+	void start(const std::string &path)
+	{
+		pid = fork();
+		if (pid == 0)
+		{
+			int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+			dup2(out, 1);
+			dup2(out, 2);
+			execl(VOBPLAY_PROGRAM, "vobplay", path.c_str(), (char *)0);
+			_exit(127);
+		}
+	}
+	int finish(double seconds)
+	{
+		auto until = Clock::now() + std::chrono::milliseconds((int)(seconds * 1000));
+		while (Clock::now() < until)
+		{
+			int status;
+			if (waitpid(pid, &status, WNOHANG) == pid)
+			{
+				pid = -1;
+				return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		return -1;
+	}
+	std::vector<uint32_t> picture()
+	{
+		std::vector<uint32_t> pixels;
+		fb.copyPicture(pixels);
+		for (uint32_t &p : pixels)
+			p &= 0xffffff;
+		return pixels;
+	}
+	uint32_t pixel(int x, int y) { return picture()[(size_t)y * 720 + x]; }
+	bool waitFor(const std::function<bool()> &done, double seconds)
+	{
+		auto until = Clock::now() + std::chrono::milliseconds((int)(seconds * 1000));
+		while (Clock::now() < until)
+		{
+			if (done())
+				return true;
+			fb.waitForChange(fb.sequence(), 20);
+		}
+		return done();
+	}
+	bool menuShown(double seconds = 15)
+	{
+		return waitFor([&] { return near(pixel(40, 40), kMenuGreen, 16); }, seconds);
+	}
+	// White pixels in rows y0..y1 of the middle of the screen.
+	int whiteIn(int y0, int y1)
+	{
+		std::vector<uint32_t> p = picture();
+		int n = 0;
+		for (int y = y0; y < y1; ++y)
+			for (int x = 200; x < 520; ++x)
+				n += near(p[(size_t)y * 720 + x], 0xffffff, 30);
+		return n;
+	}
+	// The player's closing line: pictures shown and dropped.
+	bool counts(long *shown, long *dropped)
+	{
+		std::string text = readFile(log);
+		size_t at = text.rfind("vobplay: ");
+		while (at != std::string::npos && sscanf(text.c_str() + at, "vobplay: %ld pictures shown, %ld dropped", shown, dropped) != 2)
+			at = at == 0 ? std::string::npos : text.rfind("vobplay: ", at - 1);
+		return at != std::string::npos;
+	}
+	size_t occurrences(const std::string &what)
+	{
+		std::string text = readFile(log);
+		size_t n = 0;
+		for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+			++n;
+		return n;
+	}
+};
+}
+
+// A button that plays a title whose title set is gone: OK crashed the
+// player as its line asked for the streams of a place libdvdnav never
+// reached. The viewer is told in one line and the player returns.
+TEST_F(AuthoredDisc, AButtonIntoAMissingTitleSetIsToldNotCrashed)
+{
+	start(disc("missing_ts"));
+	ASSERT_TRUE(menuShown());
+	std::this_thread::sleep_for(std::chrono::milliseconds(300));
+	rc.sendKey("OK");
+	EXPECT_TRUE(waitFor([&] { return hasMessage(picture()); }, 5)) << readFile(log);
+	rc.sendKey("EXIT");
+	EXPECT_EQ(finish(5), 1) << readFile(log);
+	EXPECT_NE(readFile(log).find("cannot be read"), std::string::npos) << readFile(log);
+}
+
+// Keys on a menu, and what the screen must show within a time.
+TEST_F(AuthoredDisc, MenusAndSubtitlesAsTheDiscAuthoredThem)
+{
+	struct Row
+	{
+		const char *disc;
+		std::vector<std::string> keys;
+		const char *what;
+		std::function<bool()> expected;
+	};
+	// NTSC: the button's frame is at lines 120-170 of 480, 144-204 of the
+	// screen's 576; the subtitle at 420-460, 504-552 on the screen (its
+	// lower half looked at, below the on-screen line a key shows).
+	const Row table[] = {
+		{"autoaction", {"DOWN"}, "moving onto an auto-action button plays its title",
+		 [&] { return !near(pixel(40, 40), kMenuGreen, 16); }},
+		{"activated", {"OK"}, "a pressed button shows its activated (red) frame",
+		 [&] { uint32_t p = pixel(196, 280); return (p >> 16) > 0xa0 && (p & 0xffff) < 0x6060; }},
+		{"ntsc", {}, "NTSC: the button's frame at its own lines",
+		 [&] { return near(pixel(360, 146), 0xffffff, 40) && near(pixel(360, 128), kMenuGreen, 16); }},
+		{"ntsc", {"OK"}, "NTSC: the subtitle at its own lines",
+		 [&] { return whiteIn(530, 552) > 100 && whiteIn(420, 459) < 20; }},
+		{"subtitle_button", {"OK"}, "a button that turns the subtitles on",
+		 [&] { return whiteIn(400, 440) > 200; }},
+	};
+	for (const Row &row : table)
+	{
+		SCOPED_TRACE(row.what);
+		start(disc(row.disc));
+		ASSERT_TRUE(menuShown()) << row.disc;
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		for (const std::string &key : row.keys)
+			rc.sendKey(key);
+		EXPECT_TRUE(waitFor(row.expected, 5));
+		rc.sendKey("EXIT");
+		EXPECT_EQ(finish(5), 0);
+	}
+}
+
+TEST_F(AuthoredDisc, SubtitlesATitleTurnsOnAreShown)
+{
+	start(disc("subtitle_pre"));
+	EXPECT_TRUE(waitFor([&] { return whiteIn(400, 440) > 200; }, 8)) << readFile(log);
+	rc.sendKey("YELLOW");  // the viewer's choice wins: off
+	EXPECT_TRUE(waitFor([&] { return whiteIn(400, 440) < 20; }, 3)) << readFile(log);
+	rc.sendKey("EXIT");
+	EXPECT_EQ(finish(5), 0);
+}
+
+// Where the time line restarts (a seamless join, a motion menu's loop)
+// while a card hears the sound, no picture is dropped.
+TEST_F(AuthoredDisc, RestartedTimeLinesDropNoPictureWhileTheSoundIsHeard)
+{
+	const struct { const char *disc; double seconds; } table[] = {
+		{"seamless", 0},      // to its end
+		{"motion_menu", 8},   // two loops and more
+	};
+	for (const auto &row : table)
+	{
+		SCOPED_TRACE(row.disc);
+		std::string path = disc(row.disc), why;
+		ASSERT_TRUE(SoundDeviceFile::create("/dev/dsp0", &why)) << why;
+		std::unique_ptr<ListeningCard> card(new ListeningCard("/dev/dsp0", SoundDeviceFile::rate / 10));
+		ASSERT_TRUE(card->isOpen());
+		auto started = Clock::now();
+		start(path);
+		if (row.seconds > 0)
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds((int)(row.seconds * 1000)));
+			rc.sendKey("EXIT");
+		}
+		EXPECT_EQ(finish(15), 0);
+		double took = std::chrono::duration<double>(Clock::now() - started).count();
+		card->stop();
+		long shown = 0, dropped = -1;
+		ASSERT_TRUE(counts(&shown, &dropped)) << readFile(log);
+		EXPECT_EQ(dropped, 0) << shown << " shown";
+		if (row.seconds == 0)
+			EXPECT_GT(took, 5.5) << "three files of 2 s each";
+		unlink("/dev/dsp0");
+	}
+}
+
+// NTSC film (24 pictures a second, each other one held half a frame
+// longer) plays in its own time without a sound card, and damaged discs
+// play on past what cannot be read.
+TEST_F(AuthoredDisc, FilmsPlayTheirTimeAndDamagePlaysOn)
+{
+	const struct { const char *disc; double atLeast, atMost; } table[] = {
+		{"ntsc_film", 3.8, 6.5},
+		{"junk_sectors", 3.0, 9},
+		{"truncated", 2.0, 9},
+	};
+	for (const auto &row : table)
+	{
+		SCOPED_TRACE(row.disc);
+		std::string path = disc(row.disc);
+		auto started = Clock::now();
+		start(path);
+		bool messageSeen = false;
+		int status = -1;
+		while ((status = finish(0.1)) == -1 && Clock::now() - started < std::chrono::seconds(15))
+			messageSeen = messageSeen || hasMessage(picture());
+		double took = std::chrono::duration<double>(Clock::now() - started).count();
+		EXPECT_EQ(status, 0) << readFile(log);
+		EXPECT_FALSE(messageSeen) << "no \"This disc cannot be played\"";
+		EXPECT_GE(took, row.atLeast);
+		EXPECT_LE(took, row.atMost);
+	}
+}
+
+// libdvdread's word that it cannot decrypt is no news on this box.
+TEST_F(AuthoredDisc, TheDecryptionBannerIsNotRepeated)
+{
+	start(disc("seamless"));
+	EXPECT_EQ(finish(15), 0);
+	EXPECT_LE(occurrences("Encrypted DVD support unavailable"), 1u) << readFile(log);
+}
+
+// Without a first-play program the library shows the title menu from the
+// "first play" place: it is a menu all the same.
+TEST_F(AuthoredDisc, ATitleMenuWithoutFirstPlayIsAMenu)
+{
+	DiscNavigator nav;
+	std::string why;
+	ASSERT_TRUE(nav.open(disc("no_first_play"), &why)) << why;
+	std::vector<uint8_t> block(2048);
+	for (int i = 0; i < 10000; ++i)
+	{
+		if (nav.read(block.data(), (int)block.size()) > 0)
+			continue;
+		if (nav.stop() == DiscNavigator::Jump)
+			nav.resume();
+		else if (nav.stop() == DiscNavigator::Wait)
+			nav.skipWait();
+		else
+			break;
+	}
+	ASSERT_EQ(nav.stop(), DiscNavigator::Still);
+	EXPECT_TRUE(nav.hasButtons());
+	EXPECT_TRUE(nav.inMenu());
+}
+
+// The seek keys while a title plays: the time from the key to the title's
+// end tells where the player went.
+TEST_F(AuthoredDisc, DigitsChooseTheChapterAndZeroAndBlueStepInTime)
+{
+	const struct
+	{
+		std::string disc;
+		double pressAt;
+		const char *key;
+		double atLeast, atMost;  // from the key to the end
+		const char *what;
+	} table[] = {
+		{SOURCE_DIR "/fixtures/tiny_dvd", 0.3, "2", 1.2, 3.2, "2: the second of two 2-second chapters"},
+		{disc("chapters"), 0.5, "1 2", 0.8, 2.4, "1 then 2: chapter 12 of 12, the last 1.4 s"},
+		{disc("chapters"), 0.5, "9", 2.6, 4.4, "9: chapter 9, the last 3.2 s"},
+		{disc("seamless"), 3.0, "0", 5.0, 9.0, "0: back 10 s, to the start of a 6-second title"},
+		{disc("seamless"), 1.0, "BLUE", 0.3, 3.0, "BLUE: forward 1 min, to the last seconds"},
+	};
+	for (const auto &row : table)
+	{
+		SCOPED_TRACE(row.what);
+		start(row.disc);
+		std::this_thread::sleep_for(std::chrono::milliseconds((int)(row.pressAt * 1000)));
+		auto pressed = Clock::now();
+		std::string keys = row.key;
+		for (size_t at = 0, space; at < keys.size(); at = space + 1)
+		{
+			space = keys.find(' ', at);
+			if (space == std::string::npos)
+				space = keys.size();
+			rc.sendKey(keys.substr(at, space - at));
+		}
+		EXPECT_EQ(finish(12), 0);
+		double took = std::chrono::duration<double>(Clock::now() - pressed).count();
+		EXPECT_GE(took, row.atLeast);
+		EXPECT_LE(took, row.atMost);
+	}
+}
