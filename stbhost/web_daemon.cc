@@ -292,7 +292,7 @@ struct WebDaemon::Impl
 			const char *length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
 			facts.hasLength = length != nullptr;
 			facts.contentLength = length ? length : "";
-			facts.chunked = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
+			facts.chunked = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING) != nullptr;
 			facts.host = header("Host");
 			facts.origin = header("Origin");
 			facts.fetchSite = header("Sec-Fetch-Site");
@@ -305,8 +305,8 @@ struct WebDaemon::Impl
 				self.note("refused " + std::to_string(v.status) + " to " + conn->peerIp + ": " + v.message);
 				return self.send(c, exchange, WebAnswer::error(v.status, v.message), true);
 			}
-			// Who asks is checked once the request is whole, as for any
-			// request: a refusal is no quicker a way to learn the limits.
+			// Who asks is answered once the request is whole: a body that
+			// comes too slowly gets its 408 from anyone alike.
 			exchange->access = checkAccess(facts, self.settings.token);
 			return MHD_YES;
 		}
