@@ -227,19 +227,19 @@ bool DiscNavigator::hasButtons()
 	return pci && pci->hli.hl_gi.hli_ss != 0 && pci->hli.hl_gi.btn_ns > 0;
 }
 
-bool DiscNavigator::moveSelection(const std::string &direction)
+bool DiscNavigator::moveSelection(RemoteKey direction)
 {
 	if (!hasButtons())
 		return false;
 	Call call(*this);
 	pci_t *pci = dvdnav_get_current_nav_pci(nav_);
-	if (direction == "UP")
+	if (direction == remoteUp)
 		dvdnav_upper_button_select(nav_, pci);
-	else if (direction == "DOWN")
+	else if (direction == remoteDown)
 		dvdnav_lower_button_select(nav_, pci);
-	else if (direction == "LEFT")
+	else if (direction == remoteLeft)
 		dvdnav_left_button_select(nav_, pci);
-	else if (direction == "RIGHT")
+	else if (direction == remoteRight)
 		dvdnav_right_button_select(nav_, pci);
 	else
 		return false;

@@ -101,7 +101,7 @@ private:
 	double soundUntil_ = -1;       // the film time up to which sound was handed to the sink
 
 	int play();
-	void handleKey(const std::string &key);
+	void handleKey(const std::string &name);
 	// A digit while a title plays: 1-9 or two in quick succession choose
 	// the chapter, 0 alone steps back.
 	void typeDigit(char digit);

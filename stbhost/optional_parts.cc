@@ -12,9 +12,9 @@ std::map<std::string, FrontEndMaker> &frontEnds()
 	return registered;
 }
 
-PictureWriter &writer()
+PictureEncoder &encoder()
 {
-	static PictureWriter registered = nullptr;
+	static PictureEncoder registered = nullptr;
 	return registered;
 }
 }
@@ -24,9 +24,9 @@ OptionalPart::OptionalPart(const char *frontEnd, FrontEndMaker make)
 	frontEnds()[frontEnd] = make;
 }
 
-OptionalPart::OptionalPart(PictureWriter write)
+OptionalPart::OptionalPart(PictureEncoder encode)
 {
-	writer() = write;
+	encoder() = encode;
 }
 
 std::unique_ptr<ProgramFrontEnd> makeFrontEnd(const std::string &name)
@@ -40,7 +40,7 @@ bool hasFrontEnd(const std::string &name)
 	return frontEnds().count(name) > 0;
 }
 
-PictureWriter pictureWriter()
+PictureEncoder pictureEncoder()
 {
-	return writer();
+	return encoder();
 }

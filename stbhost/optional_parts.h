@@ -38,22 +38,21 @@ public:
 };
 
 using FrontEndMaker = std::unique_ptr<ProgramFrontEnd> (*)();
-// Writes a picture of what the TV shows now as the PNG DIR/NAME (DIR a
-// descriptor of a folder); false with the reason.
-using PictureWriter = bool (*)(int dir, const std::string &name, std::string *error);
+// What the TV shows now, encoded as a PNG; false with the reason.
+using PictureEncoder = bool (*)(std::string *png, std::string *error);
 
 // One of these, made at start-up in a part's own file, registers it.
 struct OptionalPart
 {
 	OptionalPart(const char *frontEnd, FrontEndMaker make);
-	explicit OptionalPart(PictureWriter write);
+	explicit OptionalPart(PictureEncoder encode);
 };
 
 // A new front-end of that name ("terminal", "web"), or null when this build
 // has none.
 std::unique_ptr<ProgramFrontEnd> makeFrontEnd(const std::string &name);
 bool hasFrontEnd(const std::string &name);
-// Null when this build writes no pictures.
-PictureWriter pictureWriter();
+// Null when this build makes no pictures.
+PictureEncoder pictureEncoder();
 
 #endif

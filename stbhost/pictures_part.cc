@@ -7,11 +7,11 @@
 
 namespace
 {
-bool writePicture(int dir, const std::string &name, std::string *error)
+bool encodePicture(std::string *png, std::string *error)
 {
 	std::vector<uint32_t> pixels;
-	return currentPicture(pixels, error) && savePicturePng(pixels, dir, name, error);
+	return currentPicture(pixels, error) && encodePicturePng(pixels, png, error);
 }
 
-OptionalPart pictures(writePicture);
+OptionalPart pictures(encodePicture);
 }
