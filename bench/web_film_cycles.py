@@ -36,7 +36,8 @@ write(f"{box}/var/dvd/vobplay",
 write(f"{box}/var/etc/stbhost.conf", "s:/movora/bin/vobplaypath=/var/dvd\ns:/movora/settings/moviepath=/hdd/dvd\n")
 
 log = open(f"{box}.log", "w+")
-host = subprocess.Popen([os.path.join(build, "stbhost"), "--web", "127.0.0.1:0", "--web-token", token, "--box", box],
+host = subprocess.Popen([os.path.join(build, "stbhost"), "--web", "127.0.0.1:0", "--web-token", token, "--box", box,
+                         "--log", f"{box}.log"],
                         stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=log)
 url = host.stdout.readline().decode().strip()
 port = int(url.split(":")[2].split("/")[0])
@@ -79,8 +80,7 @@ def wait_screen(text, seconds=15):
 
 
 def log_count(text):
-    log.flush()
-    with open(f"{box}.log") as f:
+    with open(f"{box}.log", errors="replace") as f:
         return f.read().count(text)
 
 

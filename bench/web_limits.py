@@ -5,6 +5,8 @@
   and after;
 - the time a normal GET /screen.txt takes under 300 idle connections and
   16 slowloris connections (a header byte every second);
+- the same GET under 512 slowloris connections from 64 addresses
+  (127.0.0.2 to 127.0.0.65, 8 each);
 - keys per second accepted by POST /key from 4 keep-alive clients sending
   2,000 presses each (UP and DOWN alternately), and how many were refused.
 Only 127.0.0.1 is used; every loop is bounded in count and time."""
@@ -97,6 +99,33 @@ def lockout():
         s.close()
 
 
+def distributed_lockout():
+    slow = []
+    for i in range(512):
+        try:
+            s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            s.bind((f"127.0.0.{2 + i % 64}", 0))
+            s.connect(("127.0.0.1", port))
+            s.sendall(b"GET / HTTP/1.1\r\n")
+            slow.append(s)
+        except OSError:
+            s.close()
+    times = []
+    for _ in range(10):
+        for s in slow:
+            try:
+                s.sendall(b"X")
+            except OSError:
+                pass
+        time.sleep(0.3)
+        status, took = get_screen()
+        times.append(took)
+    print(f"under 512 slowloris connections from 64 addresses: GET /screen.txt {min(times) * 1000:.1f} ms at best, "
+          f"{sorted(times)[len(times) // 2] * 1000:.1f} ms median, {max(times) * 1000:.1f} ms at most (10 requests)")
+    for s in slow:
+        s.close()
+
+
 def key_flood():
     counts = {}
     lock = threading.Lock()
@@ -131,6 +160,7 @@ try:
     print(f"idle host: GET /screen.txt {status} in {took * 1000:.1f} ms; RSS {rss_kib() / 1024:.1f} MB")
     key_flood()
     lockout()
+    distributed_lockout()
     header_flood()
 finally:
     host.terminate()

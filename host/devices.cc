@@ -36,7 +36,7 @@ fbClass *fbClass::getInstance()
 	return &fb;
 }
 
-std::function<void(bool)> fbClass::onLockChange;
+std::function<void(bool)> fbClass::lockListener_;
 
 void fbClass::lockChanged(bool locked)
 {
@@ -48,15 +48,15 @@ void fbClass::lockChanged(bool locked)
 		// Only the box's own devices: outside a box the paths are the PC's.
 		if (inBox())
 			PlayerHandover::getInstance()->remakeDamagedDevices();
-		if (onLockChange)
-			onLockChange(true);
+		if (lockListener_)
+			lockListener_(true);
 		PlayerHandover::getInstance()->begin();
 	}
 	else
 	{
 		PlayerHandover::getInstance()->end();
-		if (onLockChange)
-			onLockChange(false);
+		if (lockListener_)
+			lockListener_(false);
 	}
 }
 

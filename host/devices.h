@@ -41,12 +41,13 @@ class fbClass : public eLockableDevice
 {
 public:
 	static fbClass *getInstance();
-	// Called when the first lock is taken and the last one released: a
-	// front-end hands its terminal over and back. The hand-over thread
+private:
+	friend class HostApp;
+	// HostApp's alone, which tells the front-ends: called when the first
+	// lock is taken and the last one released. The hand-over thread
 	// (PlayerHandover) starts after the call with true and has ended before
 	// the call with false.
-	static std::function<void(bool locked)> onLockChange;
-private:
+	static std::function<void(bool locked)> lockListener_;
 	fbClass() : eLockableDevice("fb") {}
 	void lockChanged(bool locked) override;
 };

@@ -65,6 +65,31 @@ HostApp::HostApp()
 	loop->idleHook = [this] { return idle(); };
 	loop->nextWakeHook = [this] { return nextWakeMs(); };
 	eWidget::setApplication(this);
+	fbClass::lockListener_ = [this](bool locked) { screenHandedOver(locked); };
+}
+
+void HostApp::addFrontEnd(FrontEnd *frontEnd)
+{
+	frontEnds_.push_back(frontEnd);
+	dirty_ = true;
+}
+
+void HostApp::removeFrontEnd(FrontEnd *frontEnd)
+{
+	frontEnds_.erase(std::remove(frontEnds_.begin(), frontEnds_.end(), frontEnd), frontEnds_.end());
+}
+
+void HostApp::screenHandedOver(bool toPlayer)
+{
+	playerHolds_ = toPlayer;
+	// A front-end's hook may remove it.
+	std::vector<FrontEnd *> told = frontEnds_;
+	for (FrontEnd *f : told)
+		if (toPlayer)
+			f->handedOver();
+		else
+			f->handedBack();
+	dirty_ = dirty_ || !toPlayer;
 }
 
 std::string HostApp::keyName(int key)
@@ -189,7 +214,7 @@ void HostApp::closeTopWindow()
 
 bool HostApp::redrawPending() const
 {
-	return dirty_ && onRedraw && !fbClass::getInstance()->islocked();
+	return dirty_ && !frontEnds_.empty() && !playerHolds_;
 }
 
 bool HostApp::idle()
@@ -199,10 +224,13 @@ bool HostApp::idle()
 	bool did = false;
 	if (script_)
 		did = script_->step();
-	if (dirty_ && onRedraw && !fbClass::getInstance()->islocked())
+	if (redrawPending())
 	{
 		dirty_ = false;
-		onRedraw(render());
+		Screen screen = render();
+		std::vector<FrontEnd *> told = frontEnds_;
+		for (FrontEnd *f : told)
+			f->redrawn(screen);
 		did = true;
 	}
 	return did;

@@ -1,6 +1,7 @@
 #ifndef HOST_HOSTAPP_H
 #define HOST_HOSTAPP_H
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <thread>
@@ -12,6 +13,28 @@
 #include "screen.h"
 
 class eWindow;
+
+// A PC front-end (the terminal, the web page): it shows the screen and
+// takes the viewer's keys. Registered with HostApp::addFrontEnd, it is told,
+// on the GUI thread:
+class FrontEnd
+{
+public:
+	virtual ~FrontEnd() {}
+	// The GUI's screen after each redraw while the GUI holds the screen.
+	virtual void redrawn(const Screen &screen) = 0;
+	// A plug-in has handed the screen and the remote control to the player
+	// (the frame buffer's first lock): the hand-over thread starts drawing
+	// the player's pictures once every front-end has been told.
+	virtual void handedOver() = 0;
+	// The GUI holds them again (the last unlock); the hand-over thread has
+	// ended before this.
+	virtual void handedBack() = 0;
+	// F12: the viewer asks for a picture of the TV. Set by the program;
+	// the front-end calls it on the GUI thread, or on a thread of its own
+	// while the player holds the screen.
+	std::function<void()> snapshot;
+};
 
 // The host itself, the application layer above the loop, the widgets and
 // the windows: the shown windows in stacking order, the one path by which
@@ -56,16 +79,23 @@ public:
 	Screen render() const;
 	std::string screenText() const override { return render().text(); }
 	void invalidate() override { dirty_ = true; }
-	// Called after each loop round while the screen is dirty.
-	std::function<void(const Screen &)> onRedraw;
+	// GUI thread: a front-end is told of each redraw and hand-over from now
+	// on, until it is removed (before it is destroyed).
+	void addFrontEnd(FrontEnd *frontEnd);
+	void removeFrontEnd(FrontEnd *frontEnd);
+	// Whether the player holds the screen and the remote control: from the
+	// frame buffer's first lock to its last unlock, set before the
+	// front-ends are told either (the hand-over thread runs within). Any
+	// thread; kept here alone.
+	bool playerHoldsScreen() const { return playerHolds_.load(); }
 
 	// Feeds keys from a script between loop rounds (null: none). The script
 	// replaced gets its last step reported and is detached.
 	void setKeyScript(KeyScript *script);
 
 	// The loop's idle hook: one round of host work after the loop delivered
-	// its events: the next script step, then onRedraw while the screen is
-	// dirty (not while the frame buffer is locked). Returns true if it did
+	// its events: the next script step, then the front-ends' redrawn while
+	// the screen is dirty (not while the player holds it). Returns true if it did
 	// something.
 	bool idle();
 	// The loop's next-wake hook: 0 while a redraw is due (a window shown
@@ -84,7 +114,10 @@ public:
 private:
 	HostApp();
 	bool redrawPending() const;
+	void screenHandedOver(bool toPlayer);
 	std::vector<eWindow *> shown_;
+	std::vector<FrontEnd *> frontEnds_;
+	std::atomic<bool> playerHolds_{false};
 	KeyScript *script_ = 0;
 	PlayerScriptTarget playerTarget_;
 	bool dirty_ = true;

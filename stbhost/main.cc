@@ -26,21 +26,12 @@
 #include "hostapp.h"
 #include "journal.h"
 #include "keyscript.h"
+#include "optional_parts.h"
 #include "output_cleaner.h"
 #include "picture_keeper.h"
 #include "plugin_menu.h"
 #include "startup_libraries.h"
 #include "visible_text.h"
-#ifdef STBHOST_PICTURES
-#include "current_picture.h"
-#include "picture_png.h"
-#endif
-#ifdef STBHOST_TERMINAL
-#include "terminal_frontend.h"
-#endif
-#ifdef STBHOST_WEB
-#include "web_frontend.h"
-#endif
 
 namespace
 {
@@ -60,16 +51,14 @@ std::string absolute(const std::string &path)
 // to the folder the host was started in); false with the reason.
 bool savePicture(PictureKeeper &keeper, const std::string &name, std::string *error)
 {
-#ifdef STBHOST_PICTURES
-	std::vector<uint32_t> pixels;
+	PictureEncoder encode = pictureEncoder();
+	if (!encode)
+	{
+		*error = "this stbhost was built without FreeType and libpng";
+		return false;
+	}
 	std::string png;
-	return currentPicture(pixels, error) && encodePicturePng(pixels, &png, error) && keeper.write(name, png, error);
-#else
-	(void)keeper;
-	(void)name;
-	*error = "this stbhost was built without FreeType and libpng";
-	return false;
-#endif
+	return encode(&png, error) && keeper.write(name, png, error);
 }
 
 // The host program's run, step by step; main() lists the steps. A step
@@ -94,13 +83,11 @@ public:
 			return fail(0);
 		}
 		web = options.webPort >= 0;
-#ifndef STBHOST_WEB
-		if (web)
+		if (web && !hasFrontEnd("web"))
 		{
-			fprintf(stderr, "stbhost: built without cpp-httplib, FreeType and libpng, so there is no web front-end\n");
+			fprintf(stderr, "stbhost: built without libmicrohttpd, FreeType and libpng, so there is no web front-end\n");
 			return fail(2);
 		}
-#endif
 		if (web && !options.keys.empty())
 		{
 			fprintf(stderr, "stbhost: --web and --keys exclude each other: the page is the remote control\n");
@@ -108,14 +95,12 @@ public:
 		}
 		// Without a script, a terminal on stdin is the remote control.
 		interactive = !web && options.keys.empty() && isatty(0);
-#ifndef STBHOST_TERMINAL
-		if (interactive)
+		if (interactive && !hasFrontEnd("terminal"))
 		{
 			fprintf(stderr, "stbhost: built without ncurses, so there is no terminal front-end;\n"
 			                "         give --keys FILE or pipe a key script into stdin\n");
 			return fail(2);
 		}
-#endif
 		return true;
 	}
 
@@ -261,14 +246,8 @@ public:
 	// script.
 	bool startTheFrontEnd()
 	{
-#ifdef STBHOST_TERMINAL
-		if (interactive)
-			return startTheTerminal();
-#endif
-#ifdef STBHOST_WEB
-		if (web)
-			return startTheWeb();
-#endif
+		if (interactive || web)
+			return startThe(web ? "web" : "terminal");
 		HostApp::getInstance()->setKeyScript(&script);
 		return true;
 	}
@@ -302,12 +281,8 @@ public:
 	int finish()
 	{
 		output.stop();
-#ifdef STBHOST_TERMINAL
-		terminal.stop();
-#endif
-#ifdef STBHOST_WEB
-		webFrontend.stop();
-#endif
+		if (frontEnd)
+			frontEnd->stop();
 		if (interactive)
 			dprintf(1, "stbhost: the log is in %s\n", logFile.c_str());
 
@@ -335,12 +310,7 @@ private:
 	KeyScript script;
 	bool pictureTaken = false;
 	OutputCleaner output;
-#ifdef STBHOST_TERMINAL
-	TerminalFrontend terminal;
-#endif
-#ifdef STBHOST_WEB
-	WebFrontend webFrontend;
-#endif
+	std::unique_ptr<ProgramFrontEnd> frontEnd;
 
 	bool fail(int code)
 	{
@@ -377,55 +347,42 @@ private:
 		return true;
 	}
 
-#ifdef STBHOST_TERMINAL
-	// The terminal becomes the screen and the remote control; F12 writes
-	// the --snapshot picture, or stbhost-N.png in the caller's folder.
-	bool startTheTerminal()
+	// The terminal or the web page becomes the screen and the remote
+	// control; the web page's address, token included, is the first line
+	// on standard output. F12 writes the --snapshot picture, or, where the
+	// viewer sits at this PC (the terminal), stbhost-N.png in the caller's
+	// folder; the page saves its picture in the browser itself.
+	bool startThe(const char *name)
 	{
-		std::string error;
-		terminal.soundDevice = options.sound;
-		if (!terminal.start(&error))
-		{
-			fprintf(stderr, "stbhost: %s\n", error.c_str());
-			dprintf(1, "stbhost: %s\n", error.c_str());
-			return fail(1);
-		}
-		terminal.onSnapshot = [this] { writeRequestedPicture(); };
-		return true;
-	}
-#endif
-
-#ifdef STBHOST_WEB
-	// The web page becomes the screen and the remote control; the first
-	// line on standard output is its address, token included.
-	bool startTheWeb()
-	{
-		WebServer::Settings settings;
-		settings.host = options.webHost;
-		settings.port = options.webPort;
-		settings.token = !options.webToken.empty() ? options.webToken : WebServer::newToken();
-		settings.pageDir = SOURCE_DIR "/web";
-		std::string error = "no random token can be had";
-		// Set first: a press may ask for a picture as soon as the page is served.
-		// The page saves F12's picture in the browser itself; an F12 sent
-		// otherwise writes only the --snapshot file the operator named,
-		// never new files of its own on the PC.
-		webFrontend.onSnapshot = [this] {
-			if (!options.snapshot.empty())
+		frontEnd = makeFrontEnd(name);
+		// Set first: a press may ask for a picture as soon as it has started.
+		frontEnd->snapshot = [this] {
+			if (!options.snapshot.empty() || frontEnd->writesPicturesOnThePc())
 				writeRequestedPicture();
 			else
 				eDebug("[web] F12: nothing is written on this PC without --snapshot; the page saves its picture itself");
 		};
-		if (settings.token.empty() || !webFrontend.start(settings, &error))
+		FrontEndSettings settings;
+		settings.options = options;
+		settings.pageDir = SOURCE_DIR "/web";
+		std::string error;
+		if (!frontEnd->start(settings, &error))
 		{
 			fprintf(stderr, "stbhost: %s\n", error.c_str());
+			// In the terminal, stderr is the log by now.
+			if (interactive)
+				dprintf(1, "stbhost: %s\n", error.c_str());
+			frontEnd.reset();
 			return fail(1);
 		}
-		printf("%s\n", webFrontend.url().c_str());
-		fflush(stdout);
+		std::string line = frontEnd->announcement();
+		if (!line.empty())
+		{
+			printf("%s\n", line.c_str());
+			fflush(stdout);
+		}
 		return true;
 	}
-#endif
 
 	// F12 in a front-end: the --snapshot picture, or stbhost-N.png in the
 	// caller's folder. While the player holds the screen the front-ends'

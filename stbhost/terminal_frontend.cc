@@ -10,8 +10,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <map>
 
 #include "devices.h"
 #include "ebase.h"
@@ -19,12 +17,11 @@
 #include "ewindow.h"
 #include "hostapp.h"
 #include "key_dispatch.h"
-#include "palette.h"
 #ifdef STBHOST_SOUND
 #include "box_sound_player.h"
 #endif
+#include "terminal_drawing.h"
 #include "terminal_player_view.h"
-#include "viewport.h"
 
 // Last: curses defines macros (hline, move, KEY_UP, ...) that clash with
 // host names, the remote control's keys among them. Every host header comes
@@ -69,31 +66,6 @@ void onResize(int)
 
 const int fatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGTERM, SIGINT, SIGHUP};
 
-// The nearest colour of the terminal: the xterm 6x6x6 cube when it has 256
-// colours, else one of the eight.
-short terminalColour(Colour c)
-{
-	if (COLORS >= 256)
-	{
-		return (short)xtermCubeColour(paletteColour(c));
-	}
-	switch (c)
-	{
-	case Colour::Background: return COLOR_BLACK;
-	case Colour::Window: return COLOR_BLUE;
-	case Colour::Title: return COLOR_YELLOW;
-	case Colour::Text: return COLOR_WHITE;
-	case Colour::Frame: return COLOR_CYAN;
-	case Colour::Highlight: return COLOR_CYAN;
-	case Colour::Red: return COLOR_RED;
-	case Colour::Green: return COLOR_GREEN;
-	case Colour::Yellow: return COLOR_YELLOW;
-	case Colour::Blue: return COLOR_BLUE;
-	case Colour::Dim: return COLOR_WHITE;
-	}
-	return COLOR_WHITE;
-}
-
 int termKeyOf(int ch)
 {
 	switch (ch)
@@ -123,12 +95,7 @@ struct TerminalFrontend::Impl : public SigC::Object
 	eSocketNotifier *input = 0;
 	eSocketNotifier *resized = 0;
 	eTimer *typedAhead = 0;
-	std::map<int, short> pairs;
-	short nextPair = 1;
-	Screen last;
-	Viewport view;  // the part of the screen a small terminal shows
-	bool handedOver = false;
-	bool utf8 = false;
+	std::unique_ptr<TerminalDrawing> drawing;
 	// The terminal, for curses and for the player; standard output itself
 	// goes to the log (stray output of the plug-ins and of the commands they
 	// start would write into the drawing) except while the player runs.
@@ -149,99 +116,13 @@ struct TerminalFrontend::Impl : public SigC::Object
 			dup2(fd, 1);
 	}
 
-	attr_t attrFor(Colour fg, Colour bg)
-	{
-		if (!has_colors())
-			return bg == Colour::Highlight ? A_REVERSE : A_NORMAL;
-		int id = (int)fg * 16 + (int)bg;
-		auto it = pairs.find(id);
-		if (it == pairs.end())
-		{
-			if (nextPair >= COLOR_PAIRS)
-				return A_NORMAL;
-			short f = terminalColour(fg), b = terminalColour(bg);
-			if (f == b)  // eight colours: a blue key on a blue window
-				f = b == COLOR_WHITE ? COLOR_BLACK : COLOR_WHITE;
-			init_pair(nextPair, f, b);
-			it = pairs.emplace(id, nextPair++).first;
-		}
-		return COLOR_PAIR(it->second) | (fg == Colour::Title ? A_BOLD : A_NORMAL);
-	}
-
-	void putGlyph(const std::string &glyph)
-	{
-		static const std::map<std::string, chtype> lines = {
-			{"─", ACS_HLINE}, {"│", ACS_VLINE}, {"┌", ACS_ULCORNER},
-			{"┐", ACS_URCORNER}, {"└", ACS_LLCORNER}, {"┘", ACS_LRCORNER},
-		};
-		if (isFrameGlyph(glyph))
-			addch(lines.at(glyph));
-		else if (utf8 || (unsigned char)glyph[0] < 0x80)
-			addstr(glyph.c_str());
-		else
-			addch('?');
-	}
-
+	// Draws the screen, or only keeps it while the player holds the screen.
 	void draw(const Screen &screen)
 	{
-		last = screen;
-		if (handedOver)
-			return;
-		int rows, cols;
-		getmaxyx(stdscr, rows, cols);
-		erase();
-		// Below the screen's size the terminal shows a view of it that
-		// follows the focus; the help line keeps the last row.
-		if (rows < 2 || cols < 1)
-		{
-			refresh();
-			return;
-		}
-		view.follow(screen, cols, rows - 1, focusedWidget());
-		int left = (cols - view.cols()) / 2, top = (rows - 1 - view.rows()) / 2;
-		for (int r = 0; r < view.rows(); ++r)
-		{
-			move(top + r, left);
-			for (int k = 0; k < view.cols(); ++k)
-			{
-				const Cell &cell = screen.at(view.left() + k, view.top() + r);
-				Colour fg, bg;
-				cellColours(cell, fg, bg);
-				attrset(attrFor(fg, bg));
-				putGlyph(cell.glyph);
-			}
-		}
-		drawCutMarks(top, left);
-		attrset(A_REVERSE);
-		const bool cut = view.cutTop() || view.cutBottom() || view.cutLeft() || view.cutRight();
-		std::string help = cut ? viewHelpLine() : keyHelpLine();
-		help.resize(view.cols(), ' ');
-		mvaddstr(top + view.rows(), left, help.c_str());
-		attrset(A_NORMAL);
-		refresh();
-	}
-
-	// Where the focused widget of the active window is, in absolute pixels.
-	static eRect focusedWidget()
-	{
-		eWindow *window = HostApp::getInstance()->activeWindow();
-		eWidget *focus = window ? window->getFocus() : 0;
-		return focus ? eRect(focus->getAbsolutePosition(), focus->getSize()) : eRect();
-	}
-
-	// A mark in the middle of each side where windows go on beyond the view.
-	void drawCutMarks(int top, int left)
-	{
-		attrset(A_REVERSE | A_BOLD);
-		int midRow = top + view.rows() / 2, midCol = left + view.cols() / 2;
-		if (view.cutTop())
-			mvaddstr(top, midCol, utf8 ? "▲" : "^");
-		if (view.cutBottom())
-			mvaddstr(top + view.rows() - 1, midCol, utf8 ? "▼" : "v");
-		if (view.cutLeft())
-			mvaddstr(midRow, left, utf8 ? "◀" : "<");
-		if (view.cutRight())
-			mvaddstr(midRow, left + view.cols() - 1, utf8 ? "▶" : ">");
+		if (playerHolds())
+			drawing->keep(screen);
+		else
+			drawing->draw(screen);
 	}
 
 	void readKeys(int events)
@@ -253,10 +134,10 @@ struct TerminalFrontend::Impl : public SigC::Object
 			_exit(0);
 		}
 		// Listening again, after a deferral.
-		if (!handedOver)
+		if (!playerHolds())
 			input->start();
 		int ch;
-		while (!handedOver)
+		while (!playerHolds())
 		{
 			// A key typed ahead of a closing window is for the window below
 			// it: it waits, unread, until the closing window's loop has
@@ -273,13 +154,12 @@ struct TerminalFrontend::Impl : public SigC::Object
 			// larger than the terminal, and never reach the box.
 			if (ch == KEY_NPAGE || ch == KEY_PPAGE)
 			{
-				view.pan((ch == KEY_NPAGE ? 1 : -1) * std::max(1, view.rows() - 1));
-				draw(last);
+				drawing->panPage(ch == KEY_NPAGE ? 1 : -1);
 				continue;
 			}
-			dispatchKeyAction(mapTerminalKey(termKeyOf(ch), currentKeyContext()), owner.onSnapshot, [this] {
+			dispatchKeyAction(mapTerminalKey(termKeyOf(ch), currentKeyContext()), owner.snapshot, [this] {
 				clearok(curscr, TRUE);
-				draw(last);
+				drawing->redraw();
 			});
 			HostApp::getInstance()->invalidate();
 		}
@@ -291,11 +171,11 @@ struct TerminalFrontend::Impl : public SigC::Object
 		while (read(resizePipe[0], buf, sizeof buf) > 0)
 			;
 		struct winsize ws;
-		if (handedOver || ioctl(tty, TIOCGWINSZ, &ws) < 0)
+		if (playerHolds() || ioctl(tty, TIOCGWINSZ, &ws) < 0)
 			return;
 		resizeterm(ws.ws_row, ws.ws_col);
 		clearok(curscr, TRUE);
-		draw(last);
+		drawing->redraw();
 	}
 
 	// The player takes the frame buffer: the terminal shows its pictures
@@ -303,29 +183,29 @@ struct TerminalFrontend::Impl : public SigC::Object
 	// back, which is then drawn whole.
 	void handOver(bool locked)
 	{
-		if (locked && !handedOver)
+		if (locked)
 		{
-			handedOver = true;
 			input->stop();
 			player->start();
 #ifdef STBHOST_SOUND
 			sound->start();
 #endif
 		}
-		else if (!locked && handedOver)
+		else
 		{
 #ifdef STBHOST_SOUND
 			sound->stop();
 #endif
 			player->stop();
-			handedOver = false;
 			flushinp();
 			clearok(curscr, TRUE);
 			input->start();
 			HostApp::getInstance()->invalidate();
-			draw(HostApp::getInstance()->render());
+			drawing->draw(HostApp::getInstance()->render());
 		}
 	}
+
+	static bool playerHolds() { return HostApp::getInstance()->playerHoldsScreen(); }
 };
 
 TerminalFrontend::TerminalFrontend() : impl_(new Impl(*this))
@@ -337,8 +217,9 @@ TerminalFrontend::~TerminalFrontend()
 	stop();
 }
 
-bool TerminalFrontend::start(std::string *error)
+bool TerminalFrontend::start(const FrontEndSettings &settings, std::string *error)
 {
+	const std::string &soundDevice = settings.options.sound;
 	if (!isatty(0) || !isatty(1))
 	{
 		if (error)
@@ -348,7 +229,7 @@ bool TerminalFrontend::start(std::string *error)
 	// Frame lines and translated texts are UTF-8.
 	if (strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
 		setlocale(LC_CTYPE, "C.UTF-8");
-	impl_->utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+	impl_->drawing.reset(new TerminalDrawing(strcmp(nl_langinfo(CODESET), "UTF-8") == 0));
 	// Curses keeps this stream for as long as the process lives.
 	impl_->tty = fcntl(1, F_DUPFD_CLOEXEC, 3);
 	FILE *ttyOut = impl_->tty >= 0 ? fdopen(impl_->tty, "w") : 0;
@@ -413,12 +294,10 @@ bool TerminalFrontend::start(std::string *error)
 		eDebug("[sound] built without ALSA: the film's sound is not played");
 #endif
 	impl_->player->onSnapshot = [this] {
-		if (onSnapshot)
-			onSnapshot();
+		if (snapshot)
+			snapshot();
 	};
-	HostApp::getInstance()->onRedraw = [this](const Screen &screen) { impl_->draw(screen); };
-	fbClass::onLockChange = [this](bool locked) { impl_->handOver(locked); };
-	HostApp::getInstance()->invalidate();
+	HostApp::getInstance()->addFrontEnd(this);
 	return true;
 }
 
@@ -426,8 +305,7 @@ void TerminalFrontend::stop()
 {
 	if (!impl_->input)
 		return;
-	HostApp::getInstance()->onRedraw = nullptr;
-	fbClass::onLockChange = nullptr;
+	HostApp::getInstance()->removeFrontEnd(this);
 #ifdef STBHOST_SOUND
 	impl_->sound.reset();
 #endif
@@ -446,4 +324,19 @@ void TerminalFrontend::stop()
 	if (impl_->logFd >= 0)
 		close(impl_->logFd);
 	impl_->logFd = -1;
+}
+
+void TerminalFrontend::redrawn(const Screen &screen)
+{
+	impl_->draw(screen);
+}
+
+void TerminalFrontend::handedOver()
+{
+	impl_->handOver(true);
+}
+
+void TerminalFrontend::handedBack()
+{
+	impl_->handOver(false);
 }

@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "optional_parts.h"
+
 // The host on a PC terminal, with ncurses. Once started it draws the
-// screen model (HostApp::onRedraw) with a help line of the key map below
+// screen model (as a FrontEnd, after each redraw) with a help line of the key map below
 // it, and reads the keyboard through a notifier on stdin in the host's
 // loop; every key reaches the host through HostApp::deliverKey (see
 // key_map.h for the map). A terminal smaller than the screen shows a view
@@ -18,7 +20,7 @@
 // restored by stop(), at exit, and
 // on SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGTERM, SIGINT and SIGHUP, which are
 // then raised again.
-class TerminalFrontend
+class TerminalFrontend : public ProgramFrontEnd
 {
 public:
 	TerminalFrontend();
@@ -26,14 +28,13 @@ public:
 
 	// Takes over the terminal on stdin/stdout; false with the reason when
 	// they are not a terminal or ncurses cannot start.
-	bool start(std::string *error);
-	void stop();
-
-	// Called when the viewer asks for a picture (F12).
-	std::function<void()> onSnapshot;
-	// The ALSA device the film's sound plays on ("none": silent); read
-	// at start().
-	std::string soundDevice = "default";
+	// The film's sound plays on the ALSA device settings.options.sound
+	// ("none": silent).
+	bool start(const FrontEndSettings &settings, std::string *error) override;
+	void stop() override;
+	void redrawn(const Screen &screen) override;
+	void handedOver() override;
+	void handedBack() override;
 
 	// The terminal size that shows the whole screen and its help line.
 	static const int needCols, needRows;

@@ -80,6 +80,7 @@ struct LiveSend
 	std::string pending;
 	size_t at = 0;
 	bool suspended = false, ended = false, gone = false, finished = false;
+	const std::atomic<bool> *stopping = nullptr;  // the server's: no suspension once it stops
 	std::thread thread;
 
 	void wakeLocked()
@@ -135,7 +136,7 @@ struct LiveSend
 			}
 			return (ssize_t)n;
 		}
-		if (ended)
+		if (ended || *stopping)
 			return MHD_CONTENT_READER_END_OF_STREAM;
 		if (!suspended)
 		{
@@ -268,7 +269,8 @@ struct WebDaemon::Impl
 	{
 		Impl &self = *(Impl *)cls;
 		auto *exchange = (Exchange *)*context;
-		auto *conn = (Connection *)MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT)->socket_context;
+		const MHD_ConnectionInfo *info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+		auto *conn = info ? (Connection *)info->socket_context : nullptr;
 		if (!exchange || !conn)
 			return MHD_NO;
 		if (exchange->answered)
@@ -290,7 +292,7 @@ struct WebDaemon::Impl
 			const char *length = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
 			facts.hasLength = length != nullptr;
 			facts.contentLength = length ? length : "";
-			facts.chunked = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
+			facts.chunked = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING) != nullptr;
 			facts.host = header("Host");
 			facts.origin = header("Origin");
 			facts.fetchSite = header("Sec-Fetch-Site");
@@ -303,8 +305,8 @@ struct WebDaemon::Impl
 				self.note("refused " + std::to_string(v.status) + " to " + conn->peerIp + ": " + v.message);
 				return self.send(c, exchange, WebAnswer::error(v.status, v.message), true);
 			}
-			// Who asks is checked once the request is whole, as for any
-			// request: a refusal is no quicker a way to learn the limits.
+			// Who asks is answered once the request is whole: a body that
+			// comes too slowly gets its 408 from anyone alike.
 			exchange->access = checkAccess(facts, self.settings.token);
 			return MHD_YES;
 		}
@@ -367,6 +369,7 @@ struct WebDaemon::Impl
 			auto send = std::make_shared<LiveSend>();
 			send->body = answer.live;
 			send->connection = c;
+			send->stopping = &stopping;
 			response = MHD_create_response_from_callback(
 				MHD_SIZE_UNKNOWN, 16 * 1024,
 				[](void *cls, uint64_t, char *buf, size_t max) { return ((LiveSend *)cls)->read(buf, max); },
@@ -522,20 +525,24 @@ void WebDaemon::stop()
 	if (d.sweeper.joinable())
 		d.sweeper.join();
 	// Every suspended connection is resumed before the library stops: the
-	// live bodies end (each within half a second) and say so.
-	std::list<std::shared_ptr<LiveSend>> live;
+	// live bodies end (each within half a second) and say so. Joined under
+	// the list's mutex, which their threads never take, so that no new
+	// page's answer reaps one meanwhile.
 	{
 		std::lock_guard<std::mutex> lock(d.liveMutex);
 		for (auto &send : d.live)
 			send->end(false);
-		live = d.live;
+		for (auto &send : d.live)
+			if (send->thread.joinable())
+				send->thread.join();
 	}
-	for (auto &send : live)
-		if (send->thread.joinable())
-			send->thread.join();
 	MHD_stop_daemon(d.daemon);
 	d.daemon = nullptr;
+	// Any that began as the server stopped has ended by now.
 	std::lock_guard<std::mutex> lock(d.liveMutex);
+	for (auto &send : d.live)
+		if (send->thread.joinable())
+			send->thread.join();
 	d.live.clear();
 }
 

@@ -21,7 +21,6 @@ struct WebFrontend::Impl
 	std::mutex screenMutex;
 	Screen screen;         // the last one the GUI thread handed over
 	std::string text;      // its text, as the key scripts see it
-	std::atomic<bool> playerHolds{false};
 	std::mutex playerMutex;  // guards the player's key sink
 	std::function<PressResult(RemoteInput)> playerKeys;
 	PictureFeed feed;
@@ -49,7 +48,7 @@ struct WebFrontend::Impl
 	{
 #ifdef STBHOST_FILM
 		std::lock_guard<std::mutex> lock(encoderMutex);
-		bool wanted = playerHolds && film.isOpen() && film.watching() > 0;
+		bool wanted = playerHolds() && film.isOpen() && film.watching() > 0;
 		if (wanted && !encoder.running())
 		{
 			std::vector<uint32_t> first;
@@ -99,7 +98,7 @@ struct WebFrontend::Impl
 	// control, else into the GUI thread's queue.
 	PressResult press(RemoteInput input)
 	{
-		if (playerHolds)
+		if (playerHolds())
 		{
 			std::function<PressResult(RemoteInput)> sink;
 			{
@@ -126,7 +125,6 @@ struct WebFrontend::Impl
 	// player, or takes them back.
 	void handOver(bool locked)
 	{
-		playerHolds = locked;
 #ifdef STBHOST_FILM
 		if (locked)
 			film.open();
@@ -143,8 +141,10 @@ struct WebFrontend::Impl
 	{
 		for (int key : input.keys)
 			dispatchKeyAction(input.keyboard ? mapTerminalKey(key, currentKeyContext()) : KeyAction{KeyAction::Remote, key},
-			                  owner.onSnapshot);
+			                  owner.snapshot);
 	}
+
+	static bool playerHolds() { return HostApp::getInstance()->playerHoldsScreen(); }
 };
 
 WebFrontend::WebFrontend() : impl_(new Impl(*this))
@@ -163,8 +163,18 @@ WebFrontend::~WebFrontend()
 	stop();
 }
 
-bool WebFrontend::start(const WebServer::Settings &settings, std::string *error)
+bool WebFrontend::start(const FrontEndSettings &program, std::string *error)
 {
+	WebServer::Settings settings;
+	settings.host = program.options.webHost;
+	settings.port = program.options.webPort;
+	settings.token = !program.options.webToken.empty() ? program.options.webToken : WebServer::newToken();
+	settings.pageDir = program.pageDir;
+	if (settings.token.empty())
+	{
+		*error = "no random token can be had";
+		return false;
+	}
 	if (!impl_->keys.start(error))
 		return false;
 	HostApp *host = HostApp::getInstance();
@@ -187,14 +197,12 @@ bool WebFrontend::start(const WebServer::Settings &settings, std::string *error)
 		for (int key : input.keys)
 		{
 			KeyAction action = input.keyboard ? mapTerminalKey(key, KeyContext()) : KeyAction{KeyAction::Remote, key};
-			if (!carryKeyToPlayer(action, onSnapshot))
+			if (!carryKeyToPlayer(action, snapshot))
 				return PressResult::Busy;
 		}
 		return PressResult::Taken;
 	});
-	host->onRedraw = [this](const Screen &screen) { impl_->redrawn(screen); };
-	fbClass::onLockChange = [this](bool locked) { impl_->handOver(locked); };
-	host->invalidate();
+	host->addFrontEnd(this);
 	impl_->running = true;
 	eDebug("[web] the page is served on port %d", impl_->server.port());
 	return true;
@@ -205,8 +213,7 @@ void WebFrontend::stop()
 	if (!impl_->running)
 		return;
 	impl_->running = false;
-	HostApp::getInstance()->onRedraw = nullptr;
-	fbClass::onLockChange = nullptr;
+	HostApp::getInstance()->removeFrontEnd(this);
 	PlayerHandover::getInstance()->setFrameListener("web", nullptr);
 	impl_->film.close();
 	impl_->server.stop();
@@ -236,4 +243,24 @@ void WebFrontend::setPlayerKeySink(std::function<PressResult(RemoteInput)> sink)
 void WebFrontend::pictureChanged()
 {
 	impl_->feed.changed();
+}
+
+std::string WebFrontend::announcement() const
+{
+	return url();
+}
+
+void WebFrontend::redrawn(const Screen &screen)
+{
+	impl_->redrawn(screen);
+}
+
+void WebFrontend::handedOver()
+{
+	impl_->handOver(true);
+}
+
+void WebFrontend::handedBack()
+{
+	impl_->handOver(false);
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "optional_parts.h"
 #include "web_server.h"
 
 // The host in a web browser: the web server (web_server.h) fed by the
@@ -15,23 +16,26 @@
 //
 // While a player holds the frame buffer and the remote control, the
 // picture (currentPicture) and the presses are the player's.
-class WebFrontend
+class WebFrontend : public ProgramFrontEnd
 {
 public:
 	WebFrontend();
 	~WebFrontend();  // stops
 
-	// GUI thread: starts serving (see WebServer::Settings); false with the
-	// reason. The page is read from `settings.pageDir`.
-	bool start(const WebServer::Settings &settings, std::string *error);
-	void stop();
+	// GUI thread: starts serving on --web's address with --web-token's
+	// token (else a random one); false with the reason. The page is read
+	// from `settings.pageDir`.
+	bool start(const FrontEndSettings &settings, std::string *error) override;
+	void stop() override;
+	void redrawn(const Screen &screen) override;
+	void handedOver() override;
+	void handedBack() override;
+	std::string announcement() const override;  // the address
+	bool writesPicturesOnThePc() const override { return false; }
 	// The address to open, token included.
 	std::string url() const;
 	int port() const;
 
-	// Called when the keyboard asks for a picture (F12): on the GUI thread,
-	// or on a server thread while the player holds the screen.
-	std::function<void()> onSnapshot;
 
 	// While a player holds the remote control (fbClass is locked) the
 	// page's presses go to this sink instead, on the server's threads.

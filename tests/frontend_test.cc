@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "devices.h"
 #include "ewindow.h"
 #include "harness.h"
 #include "hostapp.h"
@@ -251,4 +252,52 @@ TEST_F(PictureTest, GermanCatalogueTranslatesThePluginsAndLeavesTheRest)
 	EXPECT_EQ(out.find("Burnspeed"), std::string::npos);
 	EXPECT_EQ(status, 0) << out;
 #endif
+}
+
+namespace
+{
+// A front-end that writes down what the host tells it, and what the host
+// says of the screen's holder at that moment.
+struct RecordingFrontEnd : FrontEnd
+{
+	std::vector<std::string> told;
+	void redrawn(const Screen &) override { told.push_back("redrawn"); }
+	void handedOver() override { told.push_back(std::string("over, player holds: ") + holds()); }
+	void handedBack() override { told.push_back(std::string("back, player holds: ") + holds()); }
+	static const char *holds() { return HostApp::getInstance()->playerHoldsScreen() ? "yes" : "no"; }
+};
+}
+
+// Front-ends are objects the host tells, each of them, of every redraw and
+// of the screen passing to the player and back; whether the player holds it
+// is the host's one answer, right as they are told, and no redraw reaches
+// them meanwhile.
+TEST_F(BoxTest, EveryFrontEndIsToldOfRedrawsAndOfTheHandOver)
+{
+	HostApp *host = HostApp::getInstance();
+	RecordingFrontEnd terminal, page;
+	host->addFrontEnd(&terminal);
+	host->addFrontEnd(&page);
+	host->invalidate();
+	host->idle();
+	EXPECT_FALSE(host->playerHoldsScreen());
+	fbClass::getInstance()->lock();
+	EXPECT_TRUE(host->playerHoldsScreen());
+	host->invalidate();
+	host->idle();
+	fbClass::getInstance()->lock();  // a second lock hands nothing over again
+	fbClass::getInstance()->unlock();
+	EXPECT_TRUE(host->playerHoldsScreen());
+	fbClass::getInstance()->unlock();
+	EXPECT_FALSE(host->playerHoldsScreen());
+	host->idle();
+	host->removeFrontEnd(&page);
+	host->invalidate();
+	host->idle();
+	host->removeFrontEnd(&terminal);
+	const std::vector<std::string> both = {"redrawn", "over, player holds: yes", "back, player holds: no", "redrawn"};
+	EXPECT_EQ(page.told, both);
+	std::vector<std::string> first = both;
+	first.push_back("redrawn");
+	EXPECT_EQ(terminal.told, first) << "the one still registered";
 }

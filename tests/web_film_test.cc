@@ -289,6 +289,11 @@ TEST_F(BoxTest, ScreenPngFollowsTheFilmWhileAPageWatchesTheStream)
 	ASSERT_TRUE(host.waitForScreen(">Play movie from Device", 10)) << host.log();
 	// The demo disc's film counts its seconds down from 4.
 	ASSERT_EQ(press("OK"), 204);
+	// The press is queued for the GUI thread: a page that asks before the
+	// player holds the screen is told that no film plays.
+	for (int i = 0; i < 200 && host.log().find("[web] the player holds") == std::string::npos; ++i)
+		usleep(50000);
+	ASSERT_NE(host.log().find("[web] the player holds"), std::string::npos) << host.log();
 	Watch page(host, token);
 	ASSERT_TRUE(page.waitFor(2000, 10)) << host.log();
 
