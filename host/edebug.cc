@@ -52,11 +52,25 @@ bool onMainThread()
 // One log line: to stderr and to the journal, without its trailing newlines.
 void logLine(const char *kind, const char *fmt, va_list ap)
 {
-	char *text = 0;
-	if (vasprintf(&text, fmt, ap) < 0)
+	// Most lines fit the stack: formatted there, then copied once.
+	char shortLine[512];
+	va_list again;
+	va_copy(again, ap);
+	int n = vsnprintf(shortLine, sizeof shortLine, fmt, ap);
+	if (n < 0)
+	{
+		va_end(again);
 		return;
-	std::string line(text);
-	free(text);
+	}
+	std::string line;
+	if ((size_t)n < sizeof shortLine)
+		line.assign(shortLine, (size_t)n);
+	else
+	{
+		line.resize((size_t)n);
+		vsnprintf(&line[0], (size_t)n + 1, fmt, again);
+	}
+	va_end(again);
 	while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
 		line.pop_back();
 	// Labels, file names and fields go into log lines: no escape sequence
