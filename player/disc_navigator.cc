@@ -10,6 +10,9 @@
 
 #include <dvdnav/dvdnav.h>
 
+#include "player_settings.h"
+#include "player_settings_file.h"
+
 namespace
 {
 const int blockSize = 2048;
@@ -82,10 +85,13 @@ bool DiscNavigator::open(const std::string &path, std::string *error)
 	}
 	dvdnav_set_readahead_flag(nav_, 1);
 	dvdnav_set_PGC_positioning_flag(nav_, 1);
-	// The viewer's language where the disc offers a choice.
-	dvdnav_menu_language_select(nav_, const_cast<char *>("en"));
-	dvdnav_audio_language_select(nav_, const_cast<char *>("en"));
-	dvdnav_spu_language_select(nav_, const_cast<char *>("en"));
+	// The viewer's language (the box's player settings) where the disc
+	// offers a choice.
+	PlayerLanguages languages = playerLanguages(path, PlayerSettingsFile::defaultPath());
+	dvdnav_menu_language_select(nav_, &languages.menus[0]);
+	dvdnav_audio_language_select(nav_, &languages.sound[0]);
+	dvdnav_spu_language_select(nav_, &languages.sound[0]);
+	viewerLanguage_ = languages.sound;
 	if (dvdnav_get_number_of_titles(nav_, &titles_) != DVDNAV_STATUS_OK || titles_ <= 0)
 	{
 		*error = "The disc in " + path + " has no readable title table (VIDEO_TS.IFO)";
@@ -479,6 +485,21 @@ bool DiscNavigator::seekBy(double delta)
 	Call call(*this);
 	settled_ = false;
 	return dvdnav_time_search(nav_, (uint64_t)(target * 90000)) == DVDNAV_STATUS_OK;
+}
+
+bool DiscNavigator::resumeAt(int title, int chapter, double seconds)
+{
+	if (title < 1 || title > titleCount() || chapter < 1)
+		return false;
+	Call call(*this);
+	settled_ = false;
+	if (dvdnav_part_play(nav_, title, chapter) != DVDNAV_STATUS_OK)
+		return false;
+	// The chapter alone where the time cannot be found (the title may
+	// have changed since, or be a still).
+	if (seconds > 0)
+		dvdnav_time_search(nav_, (uint64_t)(seconds * 90000));
+	return true;
 }
 
 bool DiscNavigator::callMenu()

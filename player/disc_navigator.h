@@ -103,6 +103,9 @@ public:
 	// (a missing title set) leaves them undefined.
 	bool streamsKnown() const { return nav_ && settled_; }
 	std::string subtitleLanguage(int number);
+	// The viewer's language (the box's player settings) for sound and
+	// subtitles, as the disc was opened.
+	const std::string &viewerLanguage() const { return viewerLanguage_; }
 
 	// The viewer's moves; each returns whether the disc went somewhere.
 	bool nextChapter();
@@ -114,6 +117,9 @@ public:
 	// between its start and its last seconds.
 	bool seekBy(double seconds);
 	bool callMenu();
+	// Goes on from where the viewer stopped: the title's chapter, then
+	// the time in the title where it can be found.
+	bool resumeAt(int title, int chapter, double seconds);
 
 	// When the library's current call began (steady clock, ms), or 0 when
 	// it is not inside a call: a disc whose program loops within one call
@@ -129,6 +135,7 @@ private:
 	uint32_t palette_[16] = {0};
 	int paletteVersion_ = 0;
 	int32_t titles_ = 0;
+	std::string viewerLanguage_ = "en";
 	bool settled_ = false;        // a block was read since the last jump
 	int libraryErrors_ = 0;       // errors the libraries reported
 	int errorsAtBlock_ = 0;       // ... as the last block was read

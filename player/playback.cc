@@ -122,6 +122,8 @@ void Playback::jumped()
 
 std::string Playback::line()
 {
+	if (offerShown())
+		return offerText();
 	if (!paused_ && Clock::now() >= lineUntil_)
 		return std::string();
 	std::string text;
@@ -166,7 +168,7 @@ void Playback::chooseStreams()
 	std::vector<int> audio = disc_.audioStreams();
 	if (!audioChosen_ || std::find(audio.begin(), audio.end(), audio_) == audio.end())
 	{
-		audio_ = disc_.defaultAudioStream();
+		audio_ = viewersAudio();
 		audioChosen_ = false;
 	}
 	decoder_->setAudioStream(audio_);
@@ -238,9 +240,17 @@ void Playback::showSubpicture(double now)
 void Playback::handleKey(const std::string &key)
 {
 	lineUntil_ = Clock::now() + lineShown;
+	if (answerOffer(key))
+	{
+		pictures_.redraw(line());
+		return;
+	}
 	bool arrow = key == "UP" || key == "DOWN" || key == "LEFT" || key == "RIGHT";
 	if (key == "EXIT")
+	{
+		noteStop();
 		stop_ = true;
+	}
 	else if (disc_.hasButtons() && (arrow || key == "OK"))
 	{
 		// The disc's buttons win over the keys' meaning outside a menu.

@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 
+#include "resume_store.h"
 #include "subpicture.h"
 
 class DiscNavigator;
@@ -58,6 +59,18 @@ public:
 	// disc goes on.
 	static const int activatedMs = 150;
 
+	// For its first seconds the line offers to go on from where the
+	// viewer stopped this disc before: OK goes there (title, chapter, time,
+	// audio and subtitles), any other key or the time passing plays on from
+	// the start.
+	void offerResume(const ResumePoint &point);
+	// How long the offer stands.
+	int resumeOfferMs = 6000;
+	// Where EXIT stopped a title; false when it stopped elsewhere.
+	bool stoppedAt(ResumePoint *point) const;
+	// Whether EXIT ended the run (not the end of the disc's program).
+	bool exited() const { return stop_; }
+
 	// Without pacing every picture is shown at once and still frames end
 	// at once (the bench).
 	bool paced = true;
@@ -99,6 +112,22 @@ private:
 	};
 	std::deque<Held> held_;
 	double soundUntil_ = -1;       // the film time up to which sound was handed to the sink
+
+	// The offer to resume (playback_resume.cc).
+	ResumePoint offered_;
+	bool offering_ = false;
+	Clock::time_point offerUntil_;
+	ResumePoint stoppedAt_;
+	bool stoppedInTitle_ = false;
+	// Whether `key` answered the offer (EXIT answers it and still stops).
+	bool answerOffer(const std::string &key);
+	bool offerShown() const;
+	std::string offerText() const;
+	// Notes where EXIT stops.
+	void noteStop();
+	// The disc's audio stream, or one in the viewer's language where the
+	// disc left the choice (playback_resume.cc).
+	int viewersAudio();
 
 	int play();
 	void handleKey(const std::string &key);
