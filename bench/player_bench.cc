@@ -36,6 +36,7 @@
 #include "playback.h"
 #include "player_handover.h"
 #include "remote_control_pipe.h"
+#include "resume_points.h"
 #include "sound_device_file.h"
 #include "sound_device_sink.h"
 #include "subpicture.h"
@@ -345,6 +346,53 @@ void BM_SeekOneMinute(benchmark::State &state)
 	}
 }
 
+// OK on the offer to resume (a point 1 min into the film disc's first
+// title, kept in the resume file before each start) to the first picture
+// of that place: as for BLUE, the key's line lands first over the old
+// picture, then the resumed place's first picture.
+void BM_ResumeOkToPicture(benchmark::State &state)
+{
+	std::string why;
+	FrameBufferFile::create("/dev/fb0", &why);
+	RemoteControlPipe::create("/dev/rc0", &why);
+	RemoteControlPipe rc;
+	rc.openForHost("/dev/rc0", &why);
+	FrameBufferFile fb;
+	fb.open("/dev/fb0", &why);
+	state.SetLabel(filmDisc());
+	ResumePoint point;
+	{
+		DiscNavigator nav;
+		if (!nav.open(filmDisc(), &why) || nav.discId().empty())
+		{
+			state.SkipWithError(("no disc identity: " + why).c_str());
+			return;
+		}
+		point.disc = nav.discId();
+	}
+	point.title = 1;
+	point.chapter = 1;
+	point.seconds = 60;
+	for (auto _ : state)
+	{
+		ResumePoints().remember(point);
+		pid_t pid = startPlayerOn(filmDisc());
+		std::this_thread::sleep_for(std::chrono::seconds(1));
+		auto whole = [&](uint32_t after) {
+			while (fb.sequence() == after || (fb.sequence() & 1))
+				fb.waitForChange(fb.sequence(), 5);
+			return fb.sequence();
+		};
+		uint32_t before = whole(fb.sequence() & ~1u);
+		auto start = std::chrono::steady_clock::now();
+		rc.sendKey("OK");
+		whole(whole(before));
+		state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+		rc.sendKey("EXIT");
+		waitpid(pid, 0, 0);
+	}
+}
+
 pid_t startPlayer()
 {
 	pid_t pid = fork();
@@ -588,4 +636,5 @@ BENCHMARK(BM_FilmWithSubtitles)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilmWithMenuOverlay)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OkInListToFirstPicture)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeekOneMinute)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResumeOkToPicture)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MenuOkToFeature)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -9,9 +9,9 @@
 #include <chrono>
 
 #include <dvdnav/dvdnav.h>
+#include <dvdread/dvd_reader.h>
 
-#include "player_settings.h"
-#include "player_settings_file.h"
+#include "menu_language.h"
 
 namespace
 {
@@ -47,6 +47,17 @@ void logMessage(void *counter, dvdnav_logger_level_t level, const char *format, 
 }
 const dvdnav_logger_cb logger = {logMessage};
 
+// libdvdread's own log, where the player opens the disc with it alone.
+void readLogMessage(void *, dvd_logger_level_t level, const char *format, va_list args)
+{
+	char text[512];
+	vsnprintf(text, sizeof text, format, args);
+	if (strstr(text, "Encrypted DVD support unavailable") || level == DVD_LOGGER_LEVEL_DEBUG)
+		return;
+	fprintf(stderr, "libdvdread: %s\n", text);
+}
+const dvd_logger_cb readLogger = {readLogMessage};
+
 // A damaged stretch is skipped this many sectors (128 KB) at a time, and
 // given up after this many skips in a row.
 const int skipSectors = 64;
@@ -74,7 +85,7 @@ bool DiscNavigator::fail(const std::string &why)
 	return false;
 }
 
-bool DiscNavigator::open(const std::string &path, std::string *error)
+bool DiscNavigator::open(const std::string &path, std::string *error, const std::string &language)
 {
 	Call call(*this);
 	if (dvdnav_open2(&nav_, &libraryErrors_, &logger, path.c_str()) != DVDNAV_STATUS_OK || !nav_)
@@ -85,13 +96,27 @@ bool DiscNavigator::open(const std::string &path, std::string *error)
 	}
 	dvdnav_set_readahead_flag(nav_, 1);
 	dvdnav_set_PGC_positioning_flag(nav_, 1);
-	// The viewer's language (the box's player settings) where the disc
-	// offers a choice.
-	PlayerLanguages languages = playerLanguages(path, PlayerSettingsFile::defaultPath());
-	dvdnav_menu_language_select(nav_, &languages.menus[0]);
-	dvdnav_audio_language_select(nav_, &languages.sound[0]);
-	dvdnav_spu_language_select(nav_, &languages.sound[0]);
-	viewerLanguage_ = languages.sound;
+	// The viewer's language where the disc offers a choice.
+	std::string code = language.size() >= 2 ? language.substr(0, 2) : "en";
+	language_ = code;
+	// Menus in English where the disc has none in the viewer's language.
+	std::string menus = menuLanguageFor(path, code);
+	dvdnav_menu_language_select(nav_, &menus[0]);
+	dvdnav_audio_language_select(nav_, &code[0]);
+	dvdnav_spu_language_select(nav_, &code[0]);
+	// The disc's identity, for its resume point.
+	if (dvd_reader_t *dvd = DVDOpen2(0, &readLogger, path.c_str()))
+	{
+		unsigned char id[16];
+		if (DVDDiscID(dvd, id) == 0)
+		{
+			char hex[33];
+			for (int i = 0; i < 16; ++i)
+				snprintf(hex + 2 * i, 3, "%02x", id[i]);
+			discId_ = hex;
+		}
+		DVDClose(dvd);
+	}
 	if (dvdnav_get_number_of_titles(nav_, &titles_) != DVDNAV_STATUS_OK || titles_ <= 0)
 	{
 		*error = "The disc in " + path + " has no readable title table (VIDEO_TS.IFO)";
@@ -402,6 +427,34 @@ std::string DiscNavigator::audioFormat(int number)
 	return std::string();
 }
 
+int DiscNavigator::viewersAudioStream()
+{
+	std::vector<int> streams = audioStreams();
+	int active = defaultAudioStream();
+	if (streams.empty() || active != streams.front())
+		return active;
+	for (const std::string &wanted : {language_, std::string("en")})
+		for (int n : streams)
+			if (audioLanguage(n) == wanted)
+				return n;
+	return active;
+}
+
+int DiscNavigator::viewersSubtitleStream()
+{
+	if (!discShowsSubtitles())
+		return -1;
+	std::vector<int> streams = subtitleStreams();
+	int active = activeSubpictureStream();
+	if (streams.empty() || active != streams.front())
+		return active;
+	for (const std::string &wanted : {language_, std::string("en")})
+		for (int n : streams)
+			if (subtitleLanguage(n) == wanted)
+				return n;
+	return active;
+}
+
 std::vector<int> DiscNavigator::subtitleStreams()
 {
 	std::vector<int> numbers;
@@ -442,6 +495,25 @@ std::string DiscNavigator::subtitleLanguage(int number)
 	return std::string();
 }
 
+void DiscNavigator::angles(int *current, int *count)
+{
+	int32_t c = 1, n = 1;
+	if (!streamsKnown() || inMenu() || dvdnav_get_angle_info(nav_, &c, &n) != DVDNAV_STATUS_OK || n < 1 || c < 1 || c > n)
+		c = n = 1;
+	*current = c;
+	*count = n;
+}
+
+bool DiscNavigator::nextAngle()
+{
+	int current, count;
+	angles(&current, &count);
+	if (count <= 1)
+		return false;
+	Call call(*this);
+	return dvdnav_angle_change(nav_, current % count + 1) == DVDNAV_STATUS_OK;
+}
+
 bool DiscNavigator::nextChapter()
 {
 	Call call(*this);
@@ -465,6 +537,18 @@ bool DiscNavigator::playTitle(int number)
 	return dvdnav_title_play(nav_, number) == DVDNAV_STATUS_OK;
 }
 
+bool DiscNavigator::playFrom(int title, int chapter, double seconds)
+{
+	if (title < 1 || title > titles_)
+		return false;
+	Call call(*this);
+	settled_ = false;
+	if (dvdnav_part_play(nav_, title, chapter) != DVDNAV_STATUS_OK)
+		return false;
+	dvdnav_time_search(nav_, (uint64_t)(std::max(0.0, seconds) * 90000));
+	return true;
+}
+
 bool DiscNavigator::playChapter(int number)
 {
 	int t = title();
@@ -485,21 +569,6 @@ bool DiscNavigator::seekBy(double delta)
 	Call call(*this);
 	settled_ = false;
 	return dvdnav_time_search(nav_, (uint64_t)(target * 90000)) == DVDNAV_STATUS_OK;
-}
-
-bool DiscNavigator::resumeAt(int title, int chapter, double seconds)
-{
-	if (title < 1 || title > titleCount() || chapter < 1)
-		return false;
-	Call call(*this);
-	settled_ = false;
-	if (dvdnav_part_play(nav_, title, chapter) != DVDNAV_STATUS_OK)
-		return false;
-	// The chapter alone where the time cannot be found (the title may
-	// have changed since, or be a still).
-	if (seconds > 0)
-		dvdnav_time_search(nav_, (uint64_t)(seconds * 90000));
-	return true;
 }
 
 bool DiscNavigator::callMenu()

@@ -122,8 +122,9 @@ void Playback::jumped()
 
 std::string Playback::line()
 {
-	if (offerShown())
-		return offerText();
+	if (offerOpen())
+		return "OK: go on from Title " + std::to_string(offer_.title) + "  Ch " + std::to_string(offer_.chapter) + "  " +
+			clockText(offer_.seconds);
 	if (!paused_ && Clock::now() >= lineUntil_)
 		return std::string();
 	std::string text;
@@ -149,6 +150,10 @@ std::string Playback::line()
 			std::string language = subtitle_ >= 0 ? disc_.subtitleLanguage(subtitle_) : "off";
 			text += "  Sub " + (language.empty() ? std::to_string(subtitle_ + 1) : language);
 		}
+		int angle, angles;
+		disc_.angles(&angle, &angles);
+		if (angles > 1)
+			text += "  Angle " + std::to_string(angle) + "/" + std::to_string(angles);
 	}
 	return paused_ ? text + "  Paused" : text;
 }
@@ -168,7 +173,7 @@ void Playback::chooseStreams()
 	std::vector<int> audio = disc_.audioStreams();
 	if (!audioChosen_ || std::find(audio.begin(), audio.end(), audio_) == audio.end())
 	{
-		audio_ = viewersAudio();
+		audio_ = disc_.viewersAudioStream();
 		audioChosen_ = false;
 	}
 	decoder_->setAudioStream(audio_);
@@ -185,9 +190,18 @@ void Playback::chooseStreams()
 void Playback::followDiscSubtitles()
 {
 	streamVersion_ = disc_.streamVersion();
+	if (!audioChosen_)
+	{
+		int audio = disc_.viewersAudioStream();
+		if (audio >= 0 && audio != audio_)
+		{
+			audio_ = audio;
+			decoder_->setAudioStream(audio_);
+		}
+	}
 	int active = disc_.activeSubpictureStream();
 	if (!subtitleChosen_)
-		subtitle_ = disc_.discShowsSubtitles() ? active : -1;
+		subtitle_ = disc_.viewersSubtitleStream();
 	// With subtitles off the disc's own stream is still decoded: its
 	// forced subtitles (and a menu's buttons) always show.
 	int stream = subtitle_ >= 0 ? subtitle_ : active >= 0 ? active : 0;
@@ -240,17 +254,29 @@ void Playback::showSubpicture(double now)
 void Playback::handleKey(const std::string &key)
 {
 	lineUntil_ = Clock::now() + lineShown;
-	if (answerOffer(key))
-	{
-		pictures_.redraw(line());
-		return;
-	}
 	bool arrow = key == "UP" || key == "DOWN" || key == "LEFT" || key == "RIGHT";
-	if (key == "EXIT")
+	if (offerOpen() && key != "EXIT")
 	{
-		noteStop();
-		stop_ = true;
+		// One key answers the offer: OK takes it, any other declines it.
+		ResumePoint p = offer_;
+		offer_ = ResumePoint();
+		if (key == "OK")
+		{
+			if (disc_.playFrom(p.title, p.chapter, p.seconds))
+			{
+				jumped();
+				audio_ = p.audio;
+				audioChosen_ = p.audio >= 0;
+				subtitle_ = p.subtitle;
+				subtitleChosen_ = true;
+			}
+			pictures_.redraw(line());
+			return;
+		}
 	}
+	offer_ = ResumePoint();
+	if (key == "EXIT")
+		stop_ = true;
 	else if (disc_.hasButtons() && (arrow || key == "OK"))
 	{
 		// The disc's buttons win over the keys' meaning outside a menu.
@@ -287,6 +313,8 @@ void Playback::handleKey(const std::string &key)
 		typeDigit(key[0]);
 	else if (key == "BLUE" && disc_.seekBy(stepForward))
 		jumped();
+	else if (key == "BACKSPACE")
+		disc_.nextAngle();  // libdvdnav goes over at the next angle block's unit
 	else if (key == "GREEN")
 		nextAudio();
 	else if (key == "YELLOW")
@@ -388,9 +416,34 @@ void Playback::holdStill(int seconds)
 		disc_.resume();
 }
 
+void Playback::rememberPlace()
+{
+	if (!resume || disc_.discId().empty())
+		return;
+	if (disc_.inMenu() || disc_.title() <= 0 || disc_.chapter() <= 0)
+		return;  // EXIT in a menu keeps what was kept
+	ResumePoint p;
+	p.disc = disc_.discId();
+	p.title = disc_.title();
+	p.chapter = disc_.chapter();
+	p.seconds = disc_.seconds();
+	p.audio = audioChosen_ ? audio_ : -1;
+	p.subtitle = subtitle_;
+	resume->remember(p);
+}
+
 int Playback::run()
 {
+	if (resume && !disc_.discId().empty() && resume->find(disc_.discId(), &offer_))
+	{
+		offerUntil_ = Clock::now() + std::chrono::milliseconds(resumeOfferMs);
+		lineUntil_ = offerUntil_;
+	}
 	const int status = play();
+	if (status == 0 && stop_)
+		rememberPlace();
+	else if (status == 0 && resume && !disc_.discId().empty())
+		resume->forget(disc_.discId());  // seen to the end
 	dropHeld();
 	// Nothing of the film is heard after it has ended.
 	if (sound_)

@@ -6,7 +6,7 @@
 #include <deque>
 #include <string>
 
-#include "resume_store.h"
+#include "resume_points.h"
 #include "subpicture.h"
 
 class DiscNavigator;
@@ -59,17 +59,12 @@ public:
 	// disc goes on.
 	static const int activatedMs = 150;
 
-	// For its first seconds the line offers to go on from where the
-	// viewer stopped this disc before: OK goes there (title, chapter, time,
-	// audio and subtitles), any other key or the time passing plays on from
-	// the start.
-	void offerResume(const ResumePoint &point);
-	// How long the offer stands.
-	int resumeOfferMs = 6000;
-	// Where EXIT stopped a title; false when it stopped elsewhere.
-	bool stoppedAt(ResumePoint *point) const;
-	// Whether EXIT ended the run (not the end of the disc's program).
-	bool exited() const { return stop_; }
+	// Where the viewer left this disc's film is kept here: offered at the
+	// start, remembered at EXIT during a title, forgotten at the end of
+	// the disc's program. Set before run().
+	ResumePoints *resume = 0;
+	// How long the offer to resume stays.
+	static const int resumeOfferMs = 6000;
 
 	// Without pacing every picture is shown at once and still frames end
 	// at once (the bench).
@@ -88,6 +83,12 @@ private:
 	Clock::time_point start_;     // when picture 0 since the last break was due
 	double played_ = 0;           // seconds of pictures since the last break (their own durations)
 	Clock::time_point lineUntil_;
+	// The offer to go on from where the viewer left the disc, while it
+	// stands.
+	ResumePoint offer_;
+	Clock::time_point offerUntil_;
+	bool offerOpen() const { return !offer_.disc.empty() && Clock::now() < offerUntil_; }
+	void rememberPlace();
 	// Digits typed for a chapter, acted on when a second one comes or
 	// once digitWait has passed.
 	std::string digits_;
@@ -112,22 +113,6 @@ private:
 	};
 	std::deque<Held> held_;
 	double soundUntil_ = -1;       // the film time up to which sound was handed to the sink
-
-	// The offer to resume (playback_resume.cc).
-	ResumePoint offered_;
-	bool offering_ = false;
-	Clock::time_point offerUntil_;
-	ResumePoint stoppedAt_;
-	bool stoppedInTitle_ = false;
-	// Whether `key` answered the offer (EXIT answers it and still stops).
-	bool answerOffer(const std::string &key);
-	bool offerShown() const;
-	std::string offerText() const;
-	// Notes where EXIT stops.
-	void noteStop();
-	// The disc's audio stream, or one in the viewer's language where the
-	// disc left the choice (playback_resume.cc).
-	int viewersAudio();
 
 	int play();
 	void handleKey(const std::string &key);

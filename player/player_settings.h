@@ -2,30 +2,23 @@
 #define PLAYER_PLAYER_SETTINGS_H
 
 #include <string>
-#include <vector>
 
-// The languages the player asks a disc for, from the box's player settings
-// (boxdev/player_settings_file.h): the viewer's language for sound and
-// subtitles, which a disc's program may look at to choose its streams and
-// which the player prefers where the disc leaves it the choice; and for
-// the menus the viewer's language where the disc has menus in it, else
-// English where it has English ones (libdvdnav alone would take the disc's
-// first language then).
-struct PlayerLanguages
+// The player's own settings in the box, apart from the plug-ins' settings
+// window: /var/etc/vobplay.conf, lines of `key=value` ('#' starts a
+// comment). Known keys:
+//   language=de   the viewer's language (ISO 639-1) for the disc's menus,
+//                 sound and subtitles; by default the host's language
+//                 (its --lang, which the host passes on in LANGUAGE), else
+//                 English.
+struct PlayerSettings
 {
-	std::string menus, sound;
+	static const char *defaultPath() { return "/var/etc/vobplay.conf"; }
+
+	std::string language = "en";
+
+	// Reads the file; a missing file or key keeps the default, a bad line
+	// is skipped with one log line.
+	static PlayerSettings load(const std::string &path = defaultPath());
 };
-PlayerLanguages playerLanguages(const std::string &disc, const std::string &settingsPath);
-
-// The audio stream to play where the viewer has not chosen one: the disc's
-// own pick (`active`), unless that is only the place's first stream (which
-// libdvdnav falls back to when the disc's program chose none) and another
-// stream is in the viewer's `language`, or else in English. `languages`
-// holds each stream's language ("" where the disc does not say).
-int audioStreamFor(const std::vector<int> &streams, const std::vector<std::string> &languages, int active,
-                   const std::string &language);
-
-// The menu language of the disc at `disc` for a viewer of `language`.
-std::string menuLanguageFor(const std::string &disc, const std::string &language);
 
 #endif

@@ -38,8 +38,8 @@
 #include "navigation_check.h"
 #include "picture_output.h"
 #include "playback.h"
+#include "player_settings.h"
 #include "remote_control_pipe.h"
-#include "resume_store.h"
 #include "sound_device_file.h"
 #include "sound_device_sink.h"
 
@@ -196,24 +196,6 @@ private:
 };
 }
 
-// EXIT in a title keeps where it stopped; a film watched to its program's
-// end starts from the beginning next time. A point that cannot be written
-// is said in the log and costs nothing else.
-static void keepResumePoint(ResumeStore &resume, const std::string &identity, const Playback &playback, int status)
-{
-	if (identity.empty() || status != 0)
-		return;
-	std::string why;
-	ResumePoint point;
-	bool kept = true;
-	if (playback.stoppedAt(&point))
-		kept = resume.remember(identity, point, &why);
-	else if (!playback.exited())
-		kept = resume.forget(identity, &why);
-	if (!kept)
-		fprintf(stderr, "vobplay: where the film stopped cannot be kept: %s\n", why.c_str());
-}
-
 // Runs the player in a child and waits for it. Returns true in the child,
 // which goes on as the player (and in this process when no child can be
 // had); false in this process once the child has ended, with what to
@@ -305,7 +287,8 @@ int main(int argc, char **argv)
 
 	DiscNavigator disc;
 	LoopWatch watch(disc);
-	if (!checkNavigationData(path, &why) || !disc.open(path, &why))
+	PlayerSettings settings = PlayerSettings::load();
+	if (!checkNavigationData(path, &why) || !disc.open(path, &why, settings.language))
 	{
 		showFailure(pictures, keys, why);
 		return finish(1);
@@ -316,14 +299,9 @@ int main(int argc, char **argv)
 	if (!withSound)
 		fprintf(stderr, "vobplay: no sound: %s\n", why.c_str());
 	Playback playback(disc, pictures, keys, withSound ? &sound : 0);
-	// Where the viewer stopped this disc (or a copy of it) last time.
-	ResumeStore resume;
-	ResumePoint point;
-	const std::string identity = discIdentity(path);
-	if (!identity.empty() && resume.find(identity, &point))
-		playback.offerResume(point);
+	ResumePoints resume;
+	playback.resume = &resume;
 	int status = playback.run();
-	keepResumePoint(resume, identity, playback, status);
 	if (status != 0)
 		showFailure(pictures, keys, playback.error());
 	fprintf(stderr, "vobplay: %ld pictures shown, %ld dropped\n", playback.shown(), playback.dropped());

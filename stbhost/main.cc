@@ -25,7 +25,6 @@
 #include "journal.h"
 #include "keyscript.h"
 #include "output_cleaner.h"
-#include "player_settings_file.h"
 #include "plugin_menu.h"
 #include "startup_libraries.h"
 #include "visible_text.h"
@@ -216,23 +215,6 @@ public:
 		eSystemInfo::getInstance()->setHasLCD(options.lcd ? 1 : 0);
 		HostApp::getInstance()->setCatalogue(BUILD_DIR "/locale", options.lang);
 		eConfig::getInstance()->load("/var/etc/stbhost.conf");
-		tellThePlayerTheLanguage();
-	}
-
-	// The player prefers the host's language for a disc's menus, sound and
-	// subtitles: --lang, else the language the environment names.
-	void tellThePlayerTheLanguage()
-	{
-		std::string language = options.lang;
-		for (const char *name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"})
-		{
-			const char *value = getenv(name);
-			if (language.empty() && value && *value)
-				language = value;
-		}
-		std::string error;
-		if (!PlayerSettingsFile::write(PlayerSettingsFile::defaultPath(), language, &error))
-			eDebug("[host] the player's settings cannot be written: %s", error.c_str());
 	}
 
 	// Parses the key script and says where its screens and pictures go.

@@ -28,7 +28,7 @@ TerminalPlayerView::~TerminalPlayerView()
 
 const char *TerminalPlayerView::helpLine()
 {
-	return " Player: Enter OK/pause  Left/Right chapter  F1 menu  F2 audio  F3 subs  Esc stop  F12 picture";
+	return " Player: Enter OK/pause  Left/Right or 1-9 chapter  0 -10s  F4 +1min  F1 menu  F2 audio  F3 subs  Esc stop  F12 picture";
 }
 
 void TerminalPlayerView::writeAll(const std::string &text)

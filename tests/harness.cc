@@ -123,7 +123,7 @@ void BoxTest::SetUp()
 		eStreamWatchdog::getInstance()->getNotifier()->start();
 
 	unmountAll("/var/mnt/dvd");
-	for (const char *folder : {"/hdd", "/var/tmp", "/var/mnt", "/var/dvd", "/var/bin", "/var/log", "/var/etc", "/var/vobplay",
+	for (const char *folder : {"/hdd", "/var/tmp", "/var/mnt", "/var/dvd", "/var/bin", "/var/log", "/var/etc",
 	                           "/tmp", "/dev/cdroms"})
 	{
 		makeDirs(folder);
