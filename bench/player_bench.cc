@@ -13,6 +13,7 @@
 #include <stdio.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -36,7 +37,6 @@
 #include "playback.h"
 #include "player_handover.h"
 #include "remote_control_pipe.h"
-#include "resume_points.h"
 #include "sound_device_file.h"
 #include "sound_device_sink.h"
 #include "subpicture.h"
@@ -346,11 +346,10 @@ void BM_SeekOneMinute(benchmark::State &state)
 	}
 }
 
-// OK on the offer to resume (a point 1 min into the film disc's first
-// title, kept in the resume file before each start) to the first picture
-// of that place: as for BLUE, the key's line lands first over the old
-// picture, then the resumed place's first picture.
-void BM_ResumeOkToPicture(benchmark::State &state)
+// EXIT three seconds into the film disc's title, the player started again,
+// and OK on its offer to go on: the time to the resumed picture (the key's
+// line is drawn first, over the first-play picture).
+void BM_ResumeToPicture(benchmark::State &state)
 {
 	std::string why;
 	FrameBufferFile::create("/dev/fb0", &why);
@@ -359,30 +358,23 @@ void BM_ResumeOkToPicture(benchmark::State &state)
 	rc.openForHost("/dev/rc0", &why);
 	FrameBufferFile fb;
 	fb.open("/dev/fb0", &why);
+	mkdir("/var/etc", 0755);
 	state.SetLabel(filmDisc());
-	ResumePoint point;
-	{
-		DiscNavigator nav;
-		if (!nav.open(filmDisc(), &why) || nav.discId().empty())
-		{
-			state.SkipWithError(("no disc identity: " + why).c_str());
-			return;
-		}
-		point.disc = nav.discId();
-	}
-	point.title = 1;
-	point.chapter = 1;
-	point.seconds = 60;
+	auto whole = [&](uint32_t after) {
+		while (fb.sequence() == after || (fb.sequence() & 1))
+			fb.waitForChange(fb.sequence(), 5);
+		return fb.sequence();
+	};
 	for (auto _ : state)
 	{
-		ResumePoints().remember(point);
+		unlink("/var/etc/vobplay.resume");
 		pid_t pid = startPlayerOn(filmDisc());
-		std::this_thread::sleep_for(std::chrono::seconds(1));
-		auto whole = [&](uint32_t after) {
-			while (fb.sequence() == after || (fb.sequence() & 1))
-				fb.waitForChange(fb.sequence(), 5);
-			return fb.sequence();
-		};
+		std::this_thread::sleep_for(std::chrono::seconds(3));
+		rc.sendKey("EXIT");
+		waitpid(pid, 0, 0);
+		pid = startPlayerOn(filmDisc());
+		whole(fb.sequence() & ~1u);
+		std::this_thread::sleep_for(std::chrono::milliseconds(500));
 		uint32_t before = whole(fb.sequence() & ~1u);
 		auto start = std::chrono::steady_clock::now();
 		rc.sendKey("OK");
@@ -635,6 +627,6 @@ BENCHMARK(BM_FilmDecodeAndFrameBuffer)->Iterations(1)->Unit(benchmark::kMillisec
 BENCHMARK(BM_FilmWithSubtitles)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilmWithMenuOverlay)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OkInListToFirstPicture)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResumeToPicture)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeekOneMinute)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ResumeOkToPicture)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MenuOkToFeature)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -9,7 +9,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <dirent.h>
+#include <ftw.h>
 #include <sys/mount.h>
+#include <grp.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -25,6 +28,17 @@
 namespace
 {
 bool entered = false;
+
+// Started by the machine's root, the box's root is this user outside it
+// (nobody): an escape from the box would gain nothing. Otherwise it is the
+// caller, the only user an unprivileged caller may map.
+constexpr uid_t kBoxOwner = 65534;
+// Whether the box is built by the machine's root (in the machine's own
+// user namespace), which then hands the box's own files to kBoxOwner.
+bool rootBuilds = false;
+// A user namespace that maps 0 to kBoxOwner, for the idmapped binds of the
+// persisted folders; -1 until one is needed.
+int boxIdmap = -1;
 
 // Where the new root is put together. Our mount namespace is private by
 // then, so covering /run hides nothing from the machine.
@@ -110,6 +124,19 @@ void bindFolder(const std::string &source, const std::string &target, bool readO
 // empty file, which works in a user namespace too, where mknod does not.
 void bindNodeAt(const std::string &source, const std::string &target)
 {
+	// The machine's root makes the box's own node of the same device,
+	// owned by the box's root, who is nobody on the machine and could not
+	// open the machine's node (root:disk, root:audio).
+	struct stat st;
+	if (rootBuilds && stat(source.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)))
+	{
+		unlink(target.c_str());
+		if (mknod(target.c_str(), st.st_mode & (S_IFMT | 0777), st.st_rdev) < 0)
+			failWith("cannot make " + target);
+		if (chown(target.c_str(), kBoxOwner, kBoxOwner) < 0 || chmod(target.c_str(), st.st_mode & 0777) < 0)
+			failWith("cannot give " + target + " to the box");
+		return;
+	}
 	int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
 	if (fd < 0)
 		failWith("cannot make " + target);
@@ -125,6 +152,184 @@ void bindNode(const std::string &name, const std::string &dev)
 	if (stat(source.c_str(), &st) < 0)
 		return;
 	bindNodeAt(source, dev + "/" + name);
+}
+
+// The mount API's calls, which this glibc may not wrap.
+struct IdmapAttr
+{
+	uint64_t set, clear, propagation, userns;
+};
+constexpr unsigned kOpenTreeClone = 1, kMoveMountEmptyPath = 4, kMountAttrIdmap = 0x00100000;
+
+// A user namespace whose 0 is kBoxOwner: a child that makes it and waits
+// until it is no longer needed, while its parent, the machine's root,
+// writes the map and keeps the namespace open.
+int boxOwnerNamespace()
+{
+	int ready[2], hold[2];
+	if (pipe2(ready, O_CLOEXEC) < 0 || pipe2(hold, O_CLOEXEC) < 0)
+		failWith("cannot make a pipe");
+	pid_t pid = fork();
+	if (pid == 0)
+	{
+		close(ready[0]);
+		close(hold[1]);
+		char c = unshare(CLONE_NEWUSER) == 0 ? 1 : 0;
+		(void)!write(ready[1], &c, 1);
+		(void)!read(hold[0], &c, 1);
+		_exit(0);
+	}
+	close(ready[1]);
+	close(hold[0]);
+	char c = 0;
+	int ns = -1;
+	std::string proc = "/proc/" + std::to_string(pid);
+	if (pid > 0 && read(ready[0], &c, 1) == 1 && c)
+	{
+		try
+		{
+			std::string map = "0 " + std::to_string(kBoxOwner) + " 1";
+			writeText(proc + "/uid_map", map);
+			writeText(proc + "/gid_map", map);
+			ns = open((proc + "/ns/user").c_str(), O_RDONLY | O_CLOEXEC);
+		}
+		catch (const BoxError &)
+		{
+		}
+	}
+	close(ready[0]);
+	close(hold[1]);
+	if (pid > 0)
+		waitpid(pid, 0, 0);
+	return ns;
+}
+
+// A folder of the machine that the box writes as its own: /hdd, /var and
+// the drive of a persisted box, and the folders STBHOST_BOX_WRITABLE names.
+// Built by the machine's root, it is bound idmapped: its root's files are
+// the box's root's, and what the box writes is the root's on the disk, as
+// before, while the box's root stays nobody everywhere else.
+void bindOwnFolder(const std::string &source, const std::string &target)
+{
+	if (!rootBuilds)
+	{
+		bindFolder(source, target, false);
+		return;
+	}
+	mkdirs(target);
+	int tree = boxIdmap < 0 ? -1 : (int)syscall(SYS_open_tree, AT_FDCWD, source.c_str(), kOpenTreeClone | O_CLOEXEC);
+	IdmapAttr attr = {kMountAttrIdmap, 0, 0, (uint64_t)boxIdmap};
+	if (tree >= 0 && syscall(SYS_mount_setattr, tree, "", AT_EMPTY_PATH, &attr, sizeof attr) == 0
+	    && syscall(SYS_move_mount, tree, "", AT_FDCWD, target.c_str(), kMoveMountEmptyPath) == 0)
+	{
+		close(tree);
+		return;
+	}
+	// A file system without idmapped mounts: the box sees the folder but
+	// its root may write only what nobody may.
+	eDebug("[box] %s cannot be bound idmapped (%s): the box may not write what root owns there", source.c_str(),
+	       strerror(errno));
+	if (tree >= 0)
+		close(tree);
+	bindFolder(source, target, false);
+}
+
+// Hands the box's own files (its tmpfs folders and devices, made by the
+// machine's root) to the box's root. Only the file system of `top` is
+// walked: the machine's folders bound in are never touched.
+dev_t walkedDevice;
+std::string refused;
+int giveToTheBox(const char *path, const struct stat *st, int, struct FTW *)
+{
+	if (st->st_dev != walkedDevice || lchown(path, kBoxOwner, kBoxOwner) == 0)
+		return 0;
+	refused = path;
+	return 1;
+}
+
+void giveTreeToTheBox(const std::string &top)
+{
+	struct stat st;
+	if (lstat(top.c_str(), &st) < 0)
+		return;
+	walkedDevice = st.st_dev;
+	refused.clear();
+	if (nftw(top.c_str(), giveToTheBox, 16, FTW_PHYS | FTW_MOUNT) != 0)
+		failWith("cannot give " + (refused.empty() ? top : refused) + " to the box");
+}
+
+// The box's own user and mount namespace, made once its root is built. The
+// mounts are copied into a namespace that a user who did not make them
+// owns, so the kernel locks them: what is read-only stays so, and no mount
+// can be lifted to show what it covers. The box's root has no power
+// outside: as the machine's root built the box, it is nobody there (a
+// helper outside writes that map, as only it may); otherwise it is the
+// caller, as in the namespace that built the box.
+void lockTheBox()
+{
+	int go[2] = {-1, -1};
+	pid_t helper = -1;
+	if (rootBuilds)
+	{
+		// No supplementary group of the machine's root comes along.
+		if (setgroups(0, 0) < 0 || pipe2(go, O_CLOEXEC) < 0)
+			failWith("cannot prepare the box's user");
+		helper = fork();
+		if (helper < 0)
+			failWith("cannot start the box's helper");
+		if (helper == 0)
+		{
+			char c;
+			close(go[1]);
+			if (read(go[0], &c, 1) != 1)
+				_exit(1);
+			std::string proc = "/proc/" + std::to_string(getppid()), map = "0 " + std::to_string(kBoxOwner) + " 1";
+			try
+			{
+				writeText(proc + "/setgroups", "deny");
+				writeText(proc + "/uid_map", map);
+				writeText(proc + "/gid_map", map);
+			}
+			catch (const BoxError &)
+			{
+				_exit(1);
+			}
+			_exit(0);
+		}
+		close(go[0]);
+	}
+	int made = unshare(CLONE_NEWUSER | CLONE_NEWNS);
+	int saved = errno;
+	if (helper > 0)
+	{
+		if (made == 0)
+			(void)!write(go[1], "x", 1);
+		close(go[1]);
+		int status = -1;
+		while (waitpid(helper, &status, 0) < 0 && errno == EINTR)
+			;
+		if (made == 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+		{
+			errno = EPERM;
+			failWith("cannot map the box's root");
+		}
+	}
+	errno = saved;
+	if (made < 0)
+		failWith("cannot make the box's user namespace");
+	if (!rootBuilds)
+	{
+		writeText("/proc/self/setgroups", "deny");
+		writeText("/proc/self/uid_map", "0 0 1");
+		writeText("/proc/self/gid_map", "0 0 1");
+	}
+	// The credentials become the box's root's: nobody on the machine.
+	if (setresgid(0, 0, 0) < 0 || setresuid(0, 0, 0) < 0)
+		failWith("cannot become the box's root");
+	// The change of user made the process undumpable, which would hide
+	// its own /proc/self from it (a box inside the box writes its maps
+	// there); whoever needs it undumpable says so (stbhost does).
+	prctl(PR_SET_DUMPABLE, 1);
 }
 
 // The box's drive: the machine's own drive when one is given, else the
@@ -147,7 +352,7 @@ void buildDrive(const std::string &root, const std::string &persist, const std::
 		bindNodeAt(drive, node);
 	}
 	else if (!persist.empty())
-		bindFolder(persist + "/cdroms", folder, false);
+		bindOwnFolder(persist + "/cdroms", folder);
 }
 
 void makeLink(const std::string &to, const std::string &path)
@@ -223,8 +428,21 @@ void makePlayerDevices(const std::string &dev)
 	    || !RemoteControlPipe::create(dev + "/rc0", &why))
 		throw BoxError{why};
 	struct stat st;
-	if (stat("/dev/snd", &st) == 0 && S_ISDIR(st.st_mode))
+	if (stat("/dev/snd", &st) != 0 || !S_ISDIR(st.st_mode))
+		return;
+	if (!rootBuilds)
+	{
 		bindFolder("/dev/snd", dev + "/snd", false);
+		return;
+	}
+	mkdirs(dev + "/snd");
+	if (DIR *cards = opendir("/dev/snd"))
+	{
+		while (struct dirent *e = readdir(cards))
+			if (e->d_name[0] != '.')
+				bindNode(std::string("snd/") + e->d_name, dev);
+		closedir(cards);
+	}
 }
 
 void buildDev(const std::string &root)
@@ -236,8 +454,11 @@ void buildDev(const std::string &root)
 		bindNode(name, dev);
 	for (int i = 0; i < 8; ++i)
 		bindNode("loop" + std::to_string(i), dev);
+	// Terminals of its own: the machine's /dev/pts would hand the box the
+	// operator's other terminals.
 	mkdirs(dev + "/pts");
-	if (mount("/dev/pts", (dev + "/pts").c_str(), 0, MS_BIND | MS_REC, 0) == 0)
+	if (mount("devpts", (dev + "/pts").c_str(), "devpts", MS_NOSUID | MS_NOEXEC,
+	          "newinstance,ptmxmode=0666,mode=0620") == 0)
 		makeLink("pts/ptmx", dev + "/ptmx");
 	mkdirs(dev + "/shm", 01777);
 	mountOrFail("tmpfs", dev + "/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777");
@@ -291,21 +512,20 @@ void buildRoot(const std::string &root, const std::string &persist, const std::v
 	bindFolder("/sys", root + "/sys", true);
 	buildDev(root);
 
+	// A persisted /var gets its folders before it is bound: through an
+	// idmapped bind the machine's root, who builds, may make nothing.
 	const char *varFolders[] = {"tmp", "mnt", "dvd", "etc", "bin", "log"};
+	std::string var = persist.empty() ? root + "/var" : persist + "/var";
+	for (const char *f : varFolders)
+		mkdirs(var + "/" + f);
+	chmod((var + "/tmp").c_str(), 01777);
 	if (persist.empty())
-	{
 		mkdirs(root + "/hdd");
-		for (const char *f : varFolders)
-			mkdirs(root + "/var/" + f);
-	}
 	else
 	{
-		bindFolder(persist + "/hdd", root + "/hdd", false);
-		bindFolder(persist + "/var", root + "/var", false);
-		for (const char *f : varFolders)
-			mkdirs(root + "/var/" + f);
+		bindOwnFolder(persist + "/hdd", root + "/hdd");
+		bindOwnFolder(var, root + "/var");
 	}
-	chmod((root + "/var/tmp").c_str(), 01777);
 	mkdirs(root + "/tmp", 01777);
 	mkdirs(root + "/run");
 	mkdirs(root + "/root", 0700);
@@ -313,7 +533,7 @@ void buildRoot(const std::string &root, const std::string &persist, const std::v
 	for (auto &b : binds)
 		bindFolder(b, root + b, true);
 	for (auto &w : writable)
-		bindFolder(w, root + w, false);
+		bindOwnFolder(w, root + w);
 }
 
 // The box's first process, seen from the waiter outside it.
@@ -399,12 +619,29 @@ void pivot(const std::string &root)
 	if (chdir(root.c_str()) < 0 || chroot(".") < 0 || chdir("/") < 0)
 		failWith("cannot enter the box");
 }
+
+// Whether this process is the machine's root: uid 0 in the machine's own
+// user namespace (whose map covers every id).
+bool machineRoot()
+{
+	if (geteuid() != 0)
+		return false;
+	FILE *f = fopen("/proc/self/uid_map", "r");
+	if (!f)
+		return false;
+	unsigned long inside = 1, outside = 1, count = 0;
+	bool whole = fscanf(f, "%lu %lu %lu", &inside, &outside, &count) == 3 && inside == 0 && outside == 0
+		&& count == 4294967295ul;
+	fclose(f);
+	return whole;
+}
 }
 
 bool enterBox(const BoxOptions &options, std::string *error)
 {
 	int oldNs = -1, oldCwd = -1;
-	bool userNs = geteuid() != 0;
+	rootBuilds = machineRoot();
+	bool userNs = !rootBuilds;
 	try
 	{
 		std::string persist;
@@ -452,12 +689,23 @@ bool enterBox(const BoxOptions &options, std::string *error)
 		else if (unshare(CLONE_NEWNS) < 0)
 			failWith("cannot make a mount namespace");
 		mountOrFail(0, "/", 0, MS_REC | MS_PRIVATE);
+		// Made while /proc still shows this process's children by the
+		// numbers fork gives them.
+		if (rootBuilds && (!persist.empty() || !writable.empty()))
+			boxIdmap = boxOwnerNamespace();
 		// Before the box's /proc is mounted, so that it shows the box's
 		// processes.
 		enterPidNamespace();
 		buildRoot(stage, persist, binds, writable);
 		buildDrive(stage, persist, options.drive);
+		if (boxIdmap >= 0)
+			close(boxIdmap);
+		boxIdmap = -1;
+		if (rootBuilds)
+			for (const char *own : {"", "/dev", "/dev/shm", "/usr/dvd"})
+				giveTreeToTheBox(stage + own);
 		pivot(stage);
+		lockTheBox();
 	}
 	catch (const BoxError &e)
 	{
@@ -465,6 +713,9 @@ bool enterBox(const BoxOptions &options, std::string *error)
 		// namespace cannot be left, so the caller must give up.
 		if (oldNs >= 0 && !userNs && setns(oldNs, CLONE_NEWNS) == 0 && oldCwd >= 0)
 			(void)!fchdir(oldCwd);
+		if (boxIdmap >= 0)
+			close(boxIdmap);
+		boxIdmap = -1;
 		if (oldNs >= 0)
 			close(oldNs);
 		if (oldCwd >= 0)

@@ -321,3 +321,12 @@ bool KeyScript::step()
 	}
 	return true;
 }
+
+std::vector<std::string> KeyScript::snapshotFiles() const
+{
+	std::vector<std::string> files;
+	for (const Step &st : steps_)
+		if (st.kind == "snapshot")
+			files.push_back(st.text);
+	return files;
+}

@@ -12,7 +12,8 @@
 //   sleep SECONDS           waits that long (the host's loop goes on)
 //   screen                  writes the screen (also done after every step)
 //   snapshot FILE           writes the screen as a picture (see onSnapshot);
-//                           FILE may be quoted
+//                           FILE may be quoted; a new file or an existing
+//                           regular file, nothing else
 //   # comment, blank lines ignored
 // The host runs one step per loop round. When the script has ended while a
 // window is still open, the host leaves windows with EXIT so that nothing
@@ -76,6 +77,8 @@ public:
 	// the time left while a sleep is, -1 none.
 	int delayMs() const;
 	bool failed() const { return !errors_.empty(); }
+	// The files the snapshot steps name, as written.
+	std::vector<std::string> snapshotFiles() const;
 	const std::vector<std::string> &errors() const { return errors_; }
 
 	// Writes the picture of a snapshot step; false with the reason, which

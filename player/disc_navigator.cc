@@ -58,10 +58,10 @@ void readLogMessage(void *, dvd_logger_level_t level, const char *format, va_lis
 }
 const dvd_logger_cb readLogger = {readLogMessage};
 
-// A damaged stretch is skipped this many sectors (128 KB) at a time, and
-// given up after this many skips in a row.
+// A damaged stretch is skipped this many sectors (128 KB) at a time at
+// first, and given up after this many skips in a row.
 const int skipSectors = 64;
-const int maxSkips = 4000;
+const int maxSkips = 200;
 }
 
 // Marks the time the library was entered, for busyFor().
@@ -221,7 +221,10 @@ DiscNavigator::Skip DiscNavigator::skipDamage()
 		return Unreadable;
 	if (skips_ == 1)
 		fprintf(stderr, "vobplay: an unreadable stretch at sector %u of %u is skipped\n", pos, len);
-	skipTarget_ = std::max<int64_t>(skipTarget_, pos) + skipSectors;
+	// The step doubles every four skips in a row, so that a long
+	// unreadable stretch (the last gigabyte of a film cut off) is crossed
+	// in a few dozen reads, not thousands.
+	skipTarget_ = std::max<int64_t>(skipTarget_, pos) + ((int64_t)skipSectors << std::min(skips_ / 4, 16));
 	settled_ = false;
 	if (skipTarget_ < (int64_t)len && dvdnav_sector_search(nav_, skipTarget_, SEEK_SET) == DVDNAV_STATUS_OK)
 		return Skipped;
@@ -258,19 +261,19 @@ bool DiscNavigator::hasButtons()
 	return pci && pci->hli.hl_gi.hli_ss != 0 && pci->hli.hl_gi.btn_ns > 0;
 }
 
-bool DiscNavigator::moveSelection(const std::string &direction)
+bool DiscNavigator::moveSelection(RemoteKey direction)
 {
 	if (!hasButtons())
 		return false;
 	Call call(*this);
 	pci_t *pci = dvdnav_get_current_nav_pci(nav_);
-	if (direction == "UP")
+	if (direction == remoteUp)
 		dvdnav_upper_button_select(nav_, pci);
-	else if (direction == "DOWN")
+	else if (direction == remoteDown)
 		dvdnav_lower_button_select(nav_, pci);
-	else if (direction == "LEFT")
+	else if (direction == remoteLeft)
 		dvdnav_left_button_select(nav_, pci);
-	else if (direction == "RIGHT")
+	else if (direction == remoteRight)
 		dvdnav_right_button_select(nav_, pci);
 	else
 		return false;

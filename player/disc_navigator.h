@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "block_source.h"
+#include "remote_keys.h"
 
 struct dvdnav_s;
 
@@ -56,10 +57,10 @@ public:
 
 	// Whether the current place shows buttons (a menu).
 	bool hasButtons();
-	// Moves the selection along the disc's button links: "UP", "DOWN",
-	// "LEFT" or "RIGHT". True when the button moved onto acts at once
+	// Moves the selection along the disc's button links: remoteUp,
+	// remoteDown, remoteLeft or remoteRight. True when the button moved onto acts at once
 	// (auto-action): the disc then goes elsewhere as after activate().
-	bool moveSelection(const std::string &direction);
+	bool moveSelection(RemoteKey direction);
 	// Activates the selected button.
 	void activate();
 	// The selected button's rectangle (in 720x576 picture coordinates) and

@@ -11,6 +11,7 @@ extern "C" {
 
 #include "disc_navigator.h"
 #include "picture_output.h"
+#include "player_keys.h"
 #include "remote_control_pipe.h"
 #include "sound_sink.h"
 #include "title_decoder.h"
@@ -184,10 +185,10 @@ void Playback::chooseStreams()
 		subtitleChosen_ = false;
 	}
 	subpicture_ = Subpicture();
-	followDiscSubtitles();
+	followDiscStreams();
 }
 
-void Playback::followDiscSubtitles()
+void Playback::followDiscStreams()
 {
 	streamVersion_ = disc_.streamVersion();
 	if (!audioChosen_)
@@ -251,16 +252,19 @@ void Playback::showSubpicture(double now)
 	pictures_.setSubpicture(visible ? subpicture_ : Subpicture());
 }
 
-void Playback::handleKey(const std::string &key)
+void Playback::handleKey(const std::string &name)
 {
 	lineUntil_ = Clock::now() + lineShown;
-	bool arrow = key == "UP" || key == "DOWN" || key == "LEFT" || key == "RIGHT";
-	if (offerOpen() && key != "EXIT")
+	const int key = remoteKeyFromName(name);
+	const PlayerAction action = playerActionOf(key);
+	bool arrow = key == remoteUp || key == remoteDown || key == remoteLeft || key == remoteRight;
+	if (offerOpen() && action != playerStop)
 	{
-		// One key answers the offer: OK takes it, any other declines it.
+		// One key answers the offer to resume: OK takes it, any other
+		// declines it and does what it does.
 		ResumePoint p = offer_;
 		offer_ = ResumePoint();
-		if (key == "OK")
+		if (key == remoteOk)
 		{
 			if (disc_.playFrom(p.title, p.chapter, p.seconds))
 			{
@@ -275,12 +279,12 @@ void Playback::handleKey(const std::string &key)
 		}
 	}
 	offer_ = ResumePoint();
-	if (key == "EXIT")
+	if (action == playerStop)
 		stop_ = true;
-	else if (disc_.hasButtons() && (arrow || key == "OK"))
+	else if (disc_.hasButtons() && (arrow || key == remoteOk))
 	{
 		// The disc's buttons win over the keys' meaning outside a menu.
-		if (key == "OK")
+		if (key == remoteOk)
 		{
 			// The pressed button in its "activated" colours, a moment.
 			showHighlight(true);
@@ -290,35 +294,61 @@ void Playback::handleKey(const std::string &key)
 			disc_.activate();
 			jumped();
 		}
-		else if (disc_.moveSelection(key))
+		else if (disc_.moveSelection((RemoteKey)key))
 			jumped();  // an auto-action button: the disc goes on at once
 		showHighlight();
 	}
-	else if (key == "OK")
+	else if (key == remoteBackspace)
 	{
+		// The remote's spare key takes the next angle. It is not in the
+		// player's key table, whose help lines are the PC's: there
+		// Backspace is EXIT.
+		disc_.nextAngle();  // libdvdnav goes over at the angle block's next unit
+	}
+	else switch (action)
+	{
+	case playerPause:
 		paused_ = !paused_;
 		if (sound_)
 			sound_->pause(paused_);
 		if (!paused_)  // the clock goes on from the picture shown
 			start_ = Clock::now() - std::chrono::microseconds((long)(played_ * 1e6));
-	}
-	else if ((key == "LEFT" && disc_.previousChapter()) || (key == "RIGHT" && disc_.nextChapter()))
-		jumped();
-	else if (!disc_.inMenu() && disc_.title() > 0 &&
-	         ((key == "UP" && disc_.playTitle(disc_.title() + 1)) || (key == "DOWN" && disc_.playTitle(disc_.title() - 1))))
-		jumped();
-	else if (key == "RED" && disc_.callMenu())
-		jumped();
-	else if (key.size() == 1 && key[0] >= '0' && key[0] <= '9' && !disc_.inMenu())
-		typeDigit(key[0]);
-	else if (key == "BLUE" && disc_.seekBy(stepForward))
-		jumped();
-	else if (key == "BACKSPACE")
-		disc_.nextAngle();  // libdvdnav goes over at the next angle block's unit
-	else if (key == "GREEN")
+		break;
+	case playerChapterBack:
+		if (disc_.previousChapter())
+			jumped();
+		break;
+	case playerChapterOn:
+		if (disc_.nextChapter())
+			jumped();
+		break;
+	case playerTitleOn:
+	case playerTitleBack:
+		if (!disc_.inMenu() && disc_.title() > 0 &&
+		    disc_.playTitle(disc_.title() + (action == playerTitleOn ? 1 : -1)))
+			jumped();
+		break;
+	case playerMenu:
+		if (disc_.callMenu())
+			jumped();
+		break;
+	case playerDigit:
+		if (!disc_.inMenu())
+			typeDigit(remoteKeyName(key)[0]);
+		break;
+	case playerSeekOn:
+		if (disc_.seekBy(stepForward))
+			jumped();
+		break;
+	case playerAudio:
 		nextAudio();
-	else if (key == "YELLOW")
+		break;
+	case playerSubtitles:
 		nextSubtitles();
+		break;
+	default:
+		break;
+	}
 	pictures_.redraw(line());
 }
 
@@ -466,7 +496,7 @@ int Playback::play()
 			continue;
 		}
 		if (disc_.streamVersion() != streamVersion_)
-			followDiscSubtitles();
+			followDiscStreams();
 		if (disc_.paletteVersion() != paletteVersion_)
 		{
 			paletteVersion_ = disc_.paletteVersion();

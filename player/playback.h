@@ -115,7 +115,7 @@ private:
 	double soundUntil_ = -1;       // the film time up to which sound was handed to the sink
 
 	int play();
-	void handleKey(const std::string &key);
+	void handleKey(const std::string &name);
 	// A digit while a title plays: 1-9 or two in quick succession choose
 	// the chapter, 0 alone steps back.
 	void typeDigit(char digit);
@@ -130,8 +130,9 @@ private:
 	// Stays on a still frame for its time or until a key moves on.
 	void holdStill(int seconds);
 	void showHighlight(bool activated = false);
-	// Follows the disc's own subtitle choice unless the viewer made one.
-	void followDiscSubtitles();
+	// Follows the disc's own audio and subtitle choice (with the viewer's
+	// language) unless the viewer made one.
+	void followDiscStreams();
 	// Chooses the streams for a new stretch of the disc.
 	void chooseStreams();
 	// GREEN and YELLOW.

@@ -1,7 +1,9 @@
 // The host program: enters the box, loads the start-up libraries, runs the
 // runlevels up, offers the plug-in menu, and runs the runlevels down.
 
+#include <errno.h>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <signal.h>
 #include <stdio.h>
@@ -25,6 +27,7 @@
 #include "journal.h"
 #include "keyscript.h"
 #include "output_cleaner.h"
+#include "picture_keeper.h"
 #include "plugin_menu.h"
 #include "startup_libraries.h"
 #include "visible_text.h"
@@ -52,39 +55,18 @@ std::string absolute(const std::string &path)
 	return result;
 }
 
-// A file of the caller's world kept reachable inside the box: its folder,
-// opened before the box hides it, and its name there.
-struct Place
-{
-	int dir = -1;
-	std::string name;
-};
-
-Place placeOf(const std::string &path)
-{
-	Place place;
-	std::string full = absolute(path);
-	size_t slash = full.rfind('/');
-	std::string folder = slash == 0 ? "/" : full.substr(0, slash);
-	place.dir = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-	place.name = full.substr(slash + 1);
-	return place;
-}
-
 // Writes a picture of what the TV shows now (the player's frame buffer
-// while it holds it); false with the reason.
-bool savePicture(const Place &place, std::string *error)
+// while it holds it) through the keeper outside the box, at `name` (relative
+// to the folder the host was started in); false with the reason.
+bool savePicture(PictureKeeper &keeper, const std::string &name, std::string *error)
 {
 #ifdef STBHOST_PICTURES
-	if (place.dir < 0 && place.dir != AT_FDCWD)
-	{
-		*error = "its folder cannot be opened";
-		return false;
-	}
 	std::vector<uint32_t> pixels;
-	return currentPicture(pixels, error) && savePicturePng(pixels, place.dir, place.name, error);
+	std::string png;
+	return currentPicture(pixels, error) && encodePicturePng(pixels, &png, error) && keeper.write(name, png, error);
 #else
-	(void)place;
+	(void)keeper;
+	(void)name;
 	*error = "this stbhost was built without FreeType and libpng";
 	return false;
 #endif
@@ -174,15 +156,42 @@ public:
 			return fail(2);
 		}
 
-		if (!options.snapshot.empty() && (picture = placeOf(options.snapshot)).dir < 0)
+		if (!options.snapshot.empty() && !folderOfExists(options.snapshot))
 		{
 			perror(("stbhost: the folder of " + options.snapshot).c_str());
 			return fail(2);
 		}
-		callerFolder = placeOf(".");
-		callerFolder.name.clear();
-		callerRoot = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-		return openTheLog();
+		return openTheLog() && startThePictureKeeper();
+	}
+
+	// The pictures are written outside the box, by the keeper (see
+	// picture_keeper.h), which may write only the names known now.
+	bool startThePictureKeeper()
+	{
+		KeyScript names;
+		std::vector<std::string> files;
+		if (names.parse(scriptText, 0))
+			files = names.snapshotFiles();
+		if (!options.snapshot.empty())
+			files.push_back(options.snapshot);
+		std::string error;
+		if (!keeper.start(files, &error))
+		{
+			fprintf(stderr, "stbhost: %s\n", error.c_str());
+			return fail(1);
+		}
+		return true;
+	}
+
+	static bool folderOfExists(const std::string &path)
+	{
+		size_t slash = path.rfind('/');
+		std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+		struct stat st;
+		if (stat(folder.c_str(), &st) < 0)
+			return false;
+		errno = ENOTDIR;
+		return S_ISDIR(st.st_mode);
 	}
 
 	// Moves into the box (host/box.h); the journal goes to its /tmp.
@@ -204,6 +213,9 @@ public:
 				dprintf(1, "stbhost: %s\n", error.c_str());
 			return fail(1);
 		}
+		// Nothing in the box may read this process's descriptors or memory
+		// (/proc/1/fd, ptrace): its root there is not its root here.
+		prctl(PR_SET_DUMPABLE, 0);
 		setenv(Journal::envName(), "/tmp/stbhost.journal", 0);
 		return true;
 	}
@@ -229,27 +241,18 @@ public:
 		script.onStep = [this](const std::string &step, const std::string &screen) {
 			fprintf(screens, "=== %s\n%s\n", visibleText(step).c_str(), visibleText(screen, true).c_str());
 			fflush(screens);
-			if (picture.dir >= 0 && !pictureTaken && script.finished())
+			if (!options.snapshot.empty() && !pictureTaken && script.finished())
 			{
 				pictureTaken = true;
 				std::string why;
-				if (!savePicture(picture, &why))
+				if (!savePicture(keeper, options.snapshot, &why))
 					fprintf(stderr, "stbhost: cannot write %s: %s\n", options.snapshot.c_str(), why.c_str());
 			}
 		};
 		// Every name is the caller's, as --snapshot's is: the box's own
 		// /tmp vanishes with the run, and the picture with it.
 		script.onSnapshot = [this](const std::string &file, std::string *why) {
-			Place place;
-			size_t start = file.find_first_not_of('/');
-			place.dir = start == 0 ? callerFolder.dir : callerRoot;
-			place.name = start == std::string::npos ? "" : file.substr(start);
-			if (place.name.empty())
-			{
-				*why = "it names no file";
-				return false;
-			}
-			return savePicture(place, why);
+			return savePicture(keeper, file, why);
 		};
 		return true;
 	}
@@ -327,9 +330,7 @@ private:
 	bool web = false;
 	std::string scriptText;
 	FILE *screens = stdout;
-	Place picture;
-	Place callerFolder;
-	int callerRoot = -1;
+	PictureKeeper keeper;
 	std::string logFile;
 	KeyScript script;
 	bool pictureTaken = false;
@@ -410,7 +411,7 @@ private:
 		// otherwise writes only the --snapshot file the operator named,
 		// never new files of its own on the PC.
 		webFrontend.onSnapshot = [this] {
-			if (picture.dir >= 0)
+			if (!options.snapshot.empty())
 				writeRequestedPicture();
 			else
 				eDebug("[web] F12: nothing is written on this PC without --snapshot; the page saves its picture itself");
@@ -431,17 +432,12 @@ private:
 	// own threads call it (see currentPicture).
 	void writeRequestedPicture()
 	{
-		Place place = picture;
-		if (place.dir < 0)
-		{
-			place.dir = callerFolder.dir;
-			place.name = "stbhost-" + std::to_string(++shot) + ".png";
-		}
+		std::string name = !options.snapshot.empty() ? options.snapshot : "stbhost-" + std::to_string(++shot) + ".png";
 		std::string why;
-		if (savePicture(place, &why))
-			eDebug("[host] picture written: %s", place.name.c_str());
+		if (savePicture(keeper, name, &why))
+			eDebug("[host] picture written: %s", name.c_str());
 		else
-			eDebug("[host] cannot write the picture %s: %s", place.name.c_str(), why.c_str());
+			eDebug("[host] cannot write the picture %s: %s", name.c_str(), why.c_str());
 	}
 	std::atomic<int> shot{0};
 };

@@ -48,6 +48,11 @@ struct RunResult
 	std::string screenWith(const std::string &text) const;
 };
 
+// The test binary run as a player inside a host's box (movora_tests
+// --escape-probe CANARY REPORT): it tries every way out of the box it
+// knows and writes what it could do into REPORT (tests/jail_test.cc).
+int runEscapeProbe(int argc, char **argv);
+
 class BoxTest : public ::testing::Test
 {
 protected:

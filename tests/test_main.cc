@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -17,6 +18,9 @@
 
 int main(int argc, char **argv)
 {
+	// A player inside a host's own box: it enters no box of its own.
+	if (argc > 1 && strcmp(argv[1], "--escape-probe") == 0)
+		return runEscapeProbe(argc, argv);
 	// A child that closes its pipe early must not end the host.
 	signal(SIGPIPE, SIG_IGN);
 	::testing::InitGoogleTest(&argc, argv);
