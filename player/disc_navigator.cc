@@ -11,6 +11,8 @@
 #include <dvdnav/dvdnav.h>
 #include <dvdread/dvd_reader.h>
 
+#include "menu_language.h"
+
 namespace
 {
 const int blockSize = 2048;
@@ -97,7 +99,9 @@ bool DiscNavigator::open(const std::string &path, std::string *error, const std:
 	// The viewer's language where the disc offers a choice.
 	std::string code = language.size() >= 2 ? language.substr(0, 2) : "en";
 	language_ = code;
-	dvdnav_menu_language_select(nav_, &code[0]);
+	// Menus in English where the disc has none in the viewer's language.
+	std::string menus = menuLanguageFor(path, code);
+	dvdnav_menu_language_select(nav_, &menus[0]);
 	dvdnav_audio_language_select(nav_, &code[0]);
 	dvdnav_spu_language_select(nav_, &code[0]);
 	// The disc's identity, for its resume point.
