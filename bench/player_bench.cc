@@ -13,6 +13,7 @@
 #include <stdio.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -345,6 +346,45 @@ void BM_SeekOneMinute(benchmark::State &state)
 	}
 }
 
+// EXIT three seconds into the film disc's title, the player started again,
+// and OK on its offer to go on: the time to the resumed picture (the key's
+// line is drawn first, over the first-play picture).
+void BM_ResumeToPicture(benchmark::State &state)
+{
+	std::string why;
+	FrameBufferFile::create("/dev/fb0", &why);
+	RemoteControlPipe::create("/dev/rc0", &why);
+	RemoteControlPipe rc;
+	rc.openForHost("/dev/rc0", &why);
+	FrameBufferFile fb;
+	fb.open("/dev/fb0", &why);
+	mkdir("/var/etc", 0755);
+	state.SetLabel(filmDisc());
+	auto whole = [&](uint32_t after) {
+		while (fb.sequence() == after || (fb.sequence() & 1))
+			fb.waitForChange(fb.sequence(), 5);
+		return fb.sequence();
+	};
+	for (auto _ : state)
+	{
+		unlink("/var/etc/vobplay.resume");
+		pid_t pid = startPlayerOn(filmDisc());
+		std::this_thread::sleep_for(std::chrono::seconds(3));
+		rc.sendKey("EXIT");
+		waitpid(pid, 0, 0);
+		pid = startPlayerOn(filmDisc());
+		whole(fb.sequence() & ~1u);
+		std::this_thread::sleep_for(std::chrono::milliseconds(500));
+		uint32_t before = whole(fb.sequence() & ~1u);
+		auto start = std::chrono::steady_clock::now();
+		rc.sendKey("OK");
+		whole(whole(before));
+		state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+		rc.sendKey("EXIT");
+		waitpid(pid, 0, 0);
+	}
+}
+
 pid_t startPlayer()
 {
 	pid_t pid = fork();
@@ -587,5 +627,6 @@ BENCHMARK(BM_FilmDecodeAndFrameBuffer)->Iterations(1)->Unit(benchmark::kMillisec
 BENCHMARK(BM_FilmWithSubtitles)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FilmWithMenuOverlay)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OkInListToFirstPicture)->Arg(0)->Arg(1)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResumeToPicture)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeekOneMinute)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MenuOkToFeature)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -13,18 +13,24 @@
 // process, which the host survives. libdvdread 6.1.3 crashes on some
 // broken IFO files (a double free of the title table, a NULL dereference in
 // ifoRead_PGCIT), so each input is first opened by the library alone in a
-// child process. libdvdnav aborts on some tables and can loop for good
-// inside one call (the player's loop watch ends that), so DiscNavigator's
-// part runs in a child too: an abort there, or its time running out, is
-// the library's; any other end of the child is a fault found.
+// child process. libdvdnav aborts or crashes on some tables and can loop
+// for good inside one call (the player's loop watch ends that), so
+// DiscNavigator's part runs in a child too: an abort there, its time
+// running out, or a crash whose innermost frame is in libdvdnav or
+// libdvdread is the library's; any other end of the child is a fault
+// found, and its sanitizer's report is shown.
 
+#include <errno.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <sanitizer/common_interface_defs.h>
 
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
@@ -62,11 +68,26 @@ void put(const std::string &name, const std::string &bytes)
 
 std::string goodVmg, goodVts;
 
+// A child's sanitizer report goes to `path` (PATH.PID), and the fuzzer's
+// own crash handling, which would keep the input as a finding, is left to
+// the parent.
+void quietChild(const char *path)
+{
+	__sanitizer_set_death_callback(0);
+	__sanitizer_set_report_path(path);
+}
+
 // Waits for a child; its status, or -1.
 int statusOf(pid_t pid)
 {
 	int status = 0;
-	return pid > 0 && waitpid(pid, &status, 0) == pid ? status : -1;
+	if (pid <= 0)
+		return -1;
+	// libFuzzer's timer interrupts the wait every second.
+	pid_t ended;
+	while ((ended = waitpid(pid, &status, 0)) < 0 && errno == EINTR)
+		;
+	return ended == pid ? status : -1;
 }
 
 // Whether libdvdread opens the disc's tables, as checkNavigationData asks
@@ -76,6 +97,7 @@ bool libraryCopes()
 	pid_t pid = fork();
 	if (pid == 0)
 	{
+		quietChild("/dev/null");
 		dvd_reader_t *dvd = DVDOpen(kDisc.c_str());
 		int titleSets = 0;
 		if (ifo_handle_t *vmg = dvd ? ifoOpen(dvd, 0) : 0)
@@ -103,7 +125,7 @@ void play()
 	if (!disc.open(kDisc, &error))
 		return;
 	std::vector<uint8_t> buffer(16 * 2048);
-	static const char *const directions[] = {"DOWN", "RIGHT", "UP", "LEFT"};
+	static const RemoteKey directions[] = {remoteDown, remoteRight, remoteUp, remoteLeft};
 	for (int step = 0; step < 64; ++step)
 	{
 		int n = disc.read(buffer.data(), (int)buffer.size());
@@ -163,9 +185,11 @@ void play()
 // way but a return, libdvdnav's own abort or its time running out.
 void playInChild()
 {
+	const std::string report = "player-report";
 	pid_t pid = fork();
 	if (pid == 0)
 	{
+		quietChild(report.c_str());
 		// libFuzzer's handler would take libdvdnav's abort for a crash of ours.
 		signal(SIGABRT, SIG_DFL);
 		signal(SIGALRM, SIG_DFL);
@@ -174,10 +198,22 @@ void playInChild()
 		_exit(0);
 	}
 	int status = statusOf(pid);
+	const std::string file = report + "." + std::to_string(pid);
+	std::ifstream in(file);
+	std::stringstream text;
+	text << in.rdbuf();
+	unlink(file.c_str());
 	if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
 		return;
 	if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGABRT || WTERMSIG(status) == SIGALRM))
 		return;
+	// The innermost frame of the report's first stack.
+	const std::string all = text.str();
+	size_t top = all.find("    #0 ");
+	std::string frame = top == std::string::npos ? "" : all.substr(top, all.find('\n', top) - top);
+	if (frame.find("/libdvdnav.so") != std::string::npos || frame.find("/libdvdread.so") != std::string::npos)
+		return;
+	fprintf(stderr, "the player's part ended with wait status %d\n%s", status, all.c_str());
 	abort();
 }
 }

@@ -330,6 +330,7 @@ TEST_F(AuthoredDisc, DigitsChooseTheChapterAndZeroAndBlueStepInTime)
 		{SOURCE_DIR "/fixtures/tiny_dvd", 0.3, "2", 1.2, 3.2, "2: the second of two 2-second chapters"},
 		{disc("chapters"), 0.5, "1 2", 0.8, 2.4, "1 then 2: chapter 12 of 12, the last 1.4 s"},
 		{disc("chapters"), 0.5, "9", 2.6, 4.4, "9: chapter 9, the last 3.2 s"},
+		{SOURCE_DIR "/fixtures/tiny_dvd", 0.3, "BACKSPACE", 3.0, 5.0, "BACKSPACE: no other angle, the title plays on"},
 		{disc("seamless"), 3.0, "0", 5.0, 9.0, "0: back 10 s, to the start of a 6-second title"},
 		{disc("seamless"), 1.0, "BLUE", 0.3, 3.0, "BLUE: forward 1 min, to the last seconds"},
 	};
@@ -352,4 +353,95 @@ TEST_F(AuthoredDisc, DigitsChooseTheChapterAndZeroAndBlueStepInTime)
 		EXPECT_GE(took, row.atLeast);
 		EXPECT_LE(took, row.atMost);
 	}
+}
+
+// EXIT during the film keeps the place in the box's /var; the next start
+// offers it on the line for a few seconds, and OK goes on from there.
+TEST_F(AuthoredDisc, ExitKeepsThePlaceAndOkGoesOnFromIt)
+{
+	const std::string fixture = SOURCE_DIR "/fixtures/tiny_dvd", file = "/var/etc/vobplay.resume";
+	const struct { const char *before, *key; double atLeast, atMost; const char *what; } table[] = {
+		{"", "OK", 0.5, 2.6, "OK: from 2.6 s into the 4-second title"},
+		{"", "", 3.3, 6, "no key: the offer goes, the title plays from its start"},
+		{"vobplay-resume 9\nwhatever\n", "OK", 0.5, 2.6, "a damaged file: ignored with a log line, written anew"},
+	};
+	for (const auto &row : table)
+	{
+		SCOPED_TRACE(row.what);
+		writeFile(file, row.before);
+		start(fixture);
+		std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+		rc.sendKey("EXIT");
+		ASSERT_EQ(finish(3), 0);
+		std::string kept = readFile(file);
+		EXPECT_EQ(kept.compare(0, 17, "vobplay-resume 1\n"), 0) << kept;
+		EXPECT_NE(kept.find(" 1 2 2."), std::string::npos) << "title 1, chapter 2, 2.x s: " << kept;
+		if (std::string(row.before).size())
+			EXPECT_NE(readFile(log).find("ignored"), std::string::npos) << readFile(log);
+
+		start(fixture);
+		EXPECT_TRUE(waitFor([&] { return hasLine(picture()); }, 2)) << "the offer, without a key";
+		auto started = Clock::now();
+		if (*row.key)
+			rc.sendKey(row.key);
+		EXPECT_EQ(finish(8), 0);
+		double took = std::chrono::duration<double>(Clock::now() - started).count();
+		EXPECT_GE(took, row.atLeast);
+		EXPECT_LE(took, row.atMost);
+		EXPECT_EQ(readFile(file), "vobplay-resume 1\n") << "seen to its end: forgotten";
+	}
+}
+
+// dvdauthor cannot author angle blocks: what can be checked is that a
+// title of one angle (and a menu) counts one, and the angle key does not
+// move it.
+TEST_F(AuthoredDisc, ATitleOfOneAngleHasNoOtherToChangeTo)
+{
+	DiscNavigator nav;
+	std::string why;
+	ASSERT_TRUE(nav.open(SOURCE_DIR "/fixtures/menu_dvd", &why)) << why;
+	std::vector<uint8_t> block(2048);
+	int angle = 0, angles = 0;
+	nav.angles(&angle, &angles);
+	EXPECT_EQ(angles, 1) << "before anything is read";
+	ASSERT_TRUE(nav.playTitle(2));
+	for (int i = 0; i < 100 && nav.read(block.data(), (int)block.size()) <= 0; ++i)
+		nav.resume();
+	ASSERT_EQ(nav.title(), 2);
+	nav.angles(&angle, &angles);
+	EXPECT_EQ(angle, 1);
+	EXPECT_EQ(angles, 1);
+	EXPECT_FALSE(nav.nextAngle());
+}
+
+// An angle block patched into the IFO files (dvdauthor cannot author
+// one): the title counts two angles, the key's call goes round them, and
+// the title plays one angle's cell of the two.
+TEST_F(AuthoredDisc, AnglesAreCountedAndChangedRound)
+{
+	DiscNavigator nav;
+	std::string why;
+	ASSERT_TRUE(nav.open(disc("angles"), &why)) << why;
+	std::vector<uint8_t> block(2048);
+	int angle = 0, angles = 0;
+	for (int i = 0; i < 100 && nav.read(block.data(), (int)block.size()) <= 0; ++i)
+		nav.resume();
+	ASSERT_EQ(nav.title(), 1);
+	nav.angles(&angle, &angles);
+	EXPECT_EQ(angle, 1);
+	EXPECT_EQ(angles, 2);
+	EXPECT_TRUE(nav.nextAngle());
+	nav.angles(&angle, &angles);
+	EXPECT_EQ(angle, 2);
+	EXPECT_TRUE(nav.nextAngle());
+	nav.angles(&angle, &angles);
+	EXPECT_EQ(angle, 1) << "round to the first";
+
+	start(disc("angles"));
+	auto started = Clock::now();
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	rc.sendKey("BACKSPACE");
+	EXPECT_EQ(finish(10), 0);
+	double took = std::chrono::duration<double>(Clock::now() - started).count();
+	EXPECT_LT(took, 5.5) << "one angle of the block and the last cell: 4 of the 6 s";
 }

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include <dvdnav/dvdnav.h>
+#include <dvdread/dvd_reader.h>
 
 namespace
 {
@@ -44,10 +45,21 @@ void logMessage(void *counter, dvdnav_logger_level_t level, const char *format, 
 }
 const dvdnav_logger_cb logger = {logMessage};
 
-// A damaged stretch is skipped this many sectors (128 KB) at a time, and
-// given up after this many skips in a row.
+// libdvdread's own log, where the player opens the disc with it alone.
+void readLogMessage(void *, dvd_logger_level_t level, const char *format, va_list args)
+{
+	char text[512];
+	vsnprintf(text, sizeof text, format, args);
+	if (strstr(text, "Encrypted DVD support unavailable") || level == DVD_LOGGER_LEVEL_DEBUG)
+		return;
+	fprintf(stderr, "libdvdread: %s\n", text);
+}
+const dvd_logger_cb readLogger = {readLogMessage};
+
+// A damaged stretch is skipped this many sectors (128 KB) at a time at
+// first, and given up after this many skips in a row.
 const int skipSectors = 64;
-const int maxSkips = 4000;
+const int maxSkips = 200;
 }
 
 // Marks the time the library was entered, for busyFor().
@@ -71,7 +83,7 @@ bool DiscNavigator::fail(const std::string &why)
 	return false;
 }
 
-bool DiscNavigator::open(const std::string &path, std::string *error)
+bool DiscNavigator::open(const std::string &path, std::string *error, const std::string &language)
 {
 	Call call(*this);
 	if (dvdnav_open2(&nav_, &libraryErrors_, &logger, path.c_str()) != DVDNAV_STATUS_OK || !nav_)
@@ -83,9 +95,24 @@ bool DiscNavigator::open(const std::string &path, std::string *error)
 	dvdnav_set_readahead_flag(nav_, 1);
 	dvdnav_set_PGC_positioning_flag(nav_, 1);
 	// The viewer's language where the disc offers a choice.
-	dvdnav_menu_language_select(nav_, const_cast<char *>("en"));
-	dvdnav_audio_language_select(nav_, const_cast<char *>("en"));
-	dvdnav_spu_language_select(nav_, const_cast<char *>("en"));
+	std::string code = language.size() >= 2 ? language.substr(0, 2) : "en";
+	language_ = code;
+	dvdnav_menu_language_select(nav_, &code[0]);
+	dvdnav_audio_language_select(nav_, &code[0]);
+	dvdnav_spu_language_select(nav_, &code[0]);
+	// The disc's identity, for its resume point.
+	if (dvd_reader_t *dvd = DVDOpen2(0, &readLogger, path.c_str()))
+	{
+		unsigned char id[16];
+		if (DVDDiscID(dvd, id) == 0)
+		{
+			char hex[33];
+			for (int i = 0; i < 16; ++i)
+				snprintf(hex + 2 * i, 3, "%02x", id[i]);
+			discId_ = hex;
+		}
+		DVDClose(dvd);
+	}
 	if (dvdnav_get_number_of_titles(nav_, &titles_) != DVDNAV_STATUS_OK || titles_ <= 0)
 	{
 		*error = "The disc in " + path + " has no readable title table (VIDEO_TS.IFO)";
@@ -190,7 +217,10 @@ DiscNavigator::Skip DiscNavigator::skipDamage()
 		return Unreadable;
 	if (skips_ == 1)
 		fprintf(stderr, "vobplay: an unreadable stretch at sector %u of %u is skipped\n", pos, len);
-	skipTarget_ = std::max<int64_t>(skipTarget_, pos) + skipSectors;
+	// The step doubles every four skips in a row, so that a long
+	// unreadable stretch (the last gigabyte of a film cut off) is crossed
+	// in a few dozen reads, not thousands.
+	skipTarget_ = std::max<int64_t>(skipTarget_, pos) + ((int64_t)skipSectors << std::min(skips_ / 4, 16));
 	settled_ = false;
 	if (skipTarget_ < (int64_t)len && dvdnav_sector_search(nav_, skipTarget_, SEEK_SET) == DVDNAV_STATUS_OK)
 		return Skipped;
@@ -227,19 +257,19 @@ bool DiscNavigator::hasButtons()
 	return pci && pci->hli.hl_gi.hli_ss != 0 && pci->hli.hl_gi.btn_ns > 0;
 }
 
-bool DiscNavigator::moveSelection(const std::string &direction)
+bool DiscNavigator::moveSelection(RemoteKey direction)
 {
 	if (!hasButtons())
 		return false;
 	Call call(*this);
 	pci_t *pci = dvdnav_get_current_nav_pci(nav_);
-	if (direction == "UP")
+	if (direction == remoteUp)
 		dvdnav_upper_button_select(nav_, pci);
-	else if (direction == "DOWN")
+	else if (direction == remoteDown)
 		dvdnav_lower_button_select(nav_, pci);
-	else if (direction == "LEFT")
+	else if (direction == remoteLeft)
 		dvdnav_left_button_select(nav_, pci);
-	else if (direction == "RIGHT")
+	else if (direction == remoteRight)
 		dvdnav_right_button_select(nav_, pci);
 	else
 		return false;
@@ -396,6 +426,34 @@ std::string DiscNavigator::audioFormat(int number)
 	return std::string();
 }
 
+int DiscNavigator::viewersAudioStream()
+{
+	std::vector<int> streams = audioStreams();
+	int active = defaultAudioStream();
+	if (streams.empty() || active != streams.front())
+		return active;
+	for (const std::string &wanted : {language_, std::string("en")})
+		for (int n : streams)
+			if (audioLanguage(n) == wanted)
+				return n;
+	return active;
+}
+
+int DiscNavigator::viewersSubtitleStream()
+{
+	if (!discShowsSubtitles())
+		return -1;
+	std::vector<int> streams = subtitleStreams();
+	int active = activeSubpictureStream();
+	if (streams.empty() || active != streams.front())
+		return active;
+	for (const std::string &wanted : {language_, std::string("en")})
+		for (int n : streams)
+			if (subtitleLanguage(n) == wanted)
+				return n;
+	return active;
+}
+
 std::vector<int> DiscNavigator::subtitleStreams()
 {
 	std::vector<int> numbers;
@@ -436,6 +494,25 @@ std::string DiscNavigator::subtitleLanguage(int number)
 	return std::string();
 }
 
+void DiscNavigator::angles(int *current, int *count)
+{
+	int32_t c = 1, n = 1;
+	if (!streamsKnown() || inMenu() || dvdnav_get_angle_info(nav_, &c, &n) != DVDNAV_STATUS_OK || n < 1 || c < 1 || c > n)
+		c = n = 1;
+	*current = c;
+	*count = n;
+}
+
+bool DiscNavigator::nextAngle()
+{
+	int current, count;
+	angles(&current, &count);
+	if (count <= 1)
+		return false;
+	Call call(*this);
+	return dvdnav_angle_change(nav_, current % count + 1) == DVDNAV_STATUS_OK;
+}
+
 bool DiscNavigator::nextChapter()
 {
 	Call call(*this);
@@ -457,6 +534,18 @@ bool DiscNavigator::playTitle(int number)
 	Call call(*this);
 	settled_ = false;
 	return dvdnav_title_play(nav_, number) == DVDNAV_STATUS_OK;
+}
+
+bool DiscNavigator::playFrom(int title, int chapter, double seconds)
+{
+	if (title < 1 || title > titles_)
+		return false;
+	Call call(*this);
+	settled_ = false;
+	if (dvdnav_part_play(nav_, title, chapter) != DVDNAV_STATUS_OK)
+		return false;
+	dvdnav_time_search(nav_, (uint64_t)(std::max(0.0, seconds) * 90000));
+	return true;
 }
 
 bool DiscNavigator::playChapter(int number)

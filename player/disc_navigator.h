@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "block_source.h"
+#include "remote_keys.h"
 
 struct dvdnav_s;
 
@@ -27,8 +28,13 @@ public:
 	DiscNavigator &operator=(const DiscNavigator &) = delete;
 
 	// Opens a DVD folder, an ISO image or a drive; false with a message
-	// for the viewer.
-	bool open(const std::string &path, std::string *error);
+	// for the viewer. `language` (ISO 639, "de") is the viewer's: the
+	// disc's menus, sound and subtitles in it where the disc has them.
+	bool open(const std::string &path, std::string *error, const std::string &language = "en");
+
+	// The disc's identity (libdvdread's disc ID over its IFO files, the
+	// same for a copy): 32 hex digits, or "" when it cannot be read.
+	const std::string &discId() const { return discId_; }
 
 	int read(uint8_t *buf, int size) override;
 
@@ -51,10 +57,10 @@ public:
 
 	// Whether the current place shows buttons (a menu).
 	bool hasButtons();
-	// Moves the selection along the disc's button links: "UP", "DOWN",
-	// "LEFT" or "RIGHT". True when the button moved onto acts at once
+	// Moves the selection along the disc's button links: remoteUp,
+	// remoteDown, remoteLeft or remoteRight. True when the button moved onto acts at once
 	// (auto-action): the disc then goes elsewhere as after activate().
-	bool moveSelection(const std::string &direction);
+	bool moveSelection(RemoteKey direction);
 	// Activates the selected button.
 	void activate();
 	// The selected button's rectangle (in 720x576 picture coordinates) and
@@ -87,6 +93,12 @@ public:
 	// Its format as the disc declares it: "AC-3", "MPEG", "LPCM", "DTS",
 	// or "" when unknown.
 	std::string audioFormat(int number);
+	// The audio stream in the viewer's language (else English) where the
+	// disc plays its first stream as it would for anyone, or the disc's
+	// own choice: a disc whose program picked another stream is followed.
+	int viewersAudioStream();
+	// Likewise for the subtitles the disc turns on; -1 when it shows none.
+	int viewersSubtitleStream();
 	std::vector<int> subtitleStreams();
 	// The subpicture stream the disc itself shows (its forced subtitles, a
 	// menu's buttons), or -1.
@@ -104,10 +116,18 @@ public:
 	bool streamsKnown() const { return nav_ && settled_; }
 	std::string subtitleLanguage(int number);
 
+	// The angle seen and how many the place has (1 and 1 where it has one,
+	// or in a menu).
+	void angles(int *current, int *count);
+	// The next angle, round; false where there is only one.
+	bool nextAngle();
+
 	// The viewer's moves; each returns whether the disc went somewhere.
 	bool nextChapter();
 	bool previousChapter();
 	bool playTitle(int number);
+	// Goes to `seconds` into chapter `chapter` of title `title` (a resume).
+	bool playFrom(int title, int chapter, double seconds);
 	// Chapter `number` of the current title.
 	bool playChapter(int number);
 	// Moves `seconds` (back when below 0) within the current title, kept
@@ -129,6 +149,8 @@ private:
 	uint32_t palette_[16] = {0};
 	int paletteVersion_ = 0;
 	int32_t titles_ = 0;
+	std::string discId_;
+	std::string language_ = "en";
 	bool settled_ = false;        // a block was read since the last jump
 	int libraryErrors_ = 0;       // errors the libraries reported
 	int errorsAtBlock_ = 0;       // ... as the last block was read

@@ -11,6 +11,7 @@ extern "C" {
 
 #include "disc_navigator.h"
 #include "picture_output.h"
+#include "player_keys.h"
 #include "remote_control_pipe.h"
 #include "sound_sink.h"
 #include "title_decoder.h"
@@ -122,6 +123,9 @@ void Playback::jumped()
 
 std::string Playback::line()
 {
+	if (offerOpen())
+		return "OK: go on from Title " + std::to_string(offer_.title) + "  Ch " + std::to_string(offer_.chapter) + "  " +
+			clockText(offer_.seconds);
 	if (!paused_ && Clock::now() >= lineUntil_)
 		return std::string();
 	std::string text;
@@ -147,6 +151,10 @@ std::string Playback::line()
 			std::string language = subtitle_ >= 0 ? disc_.subtitleLanguage(subtitle_) : "off";
 			text += "  Sub " + (language.empty() ? std::to_string(subtitle_ + 1) : language);
 		}
+		int angle, angles;
+		disc_.angles(&angle, &angles);
+		if (angles > 1)
+			text += "  Angle " + std::to_string(angle) + "/" + std::to_string(angles);
 	}
 	return paused_ ? text + "  Paused" : text;
 }
@@ -166,7 +174,7 @@ void Playback::chooseStreams()
 	std::vector<int> audio = disc_.audioStreams();
 	if (!audioChosen_ || std::find(audio.begin(), audio.end(), audio_) == audio.end())
 	{
-		audio_ = disc_.defaultAudioStream();
+		audio_ = disc_.viewersAudioStream();
 		audioChosen_ = false;
 	}
 	decoder_->setAudioStream(audio_);
@@ -177,15 +185,24 @@ void Playback::chooseStreams()
 		subtitleChosen_ = false;
 	}
 	subpicture_ = Subpicture();
-	followDiscSubtitles();
+	followDiscStreams();
 }
 
-void Playback::followDiscSubtitles()
+void Playback::followDiscStreams()
 {
 	streamVersion_ = disc_.streamVersion();
+	if (!audioChosen_)
+	{
+		int audio = disc_.viewersAudioStream();
+		if (audio >= 0 && audio != audio_)
+		{
+			audio_ = audio;
+			decoder_->setAudioStream(audio_);
+		}
+	}
 	int active = disc_.activeSubpictureStream();
 	if (!subtitleChosen_)
-		subtitle_ = disc_.discShowsSubtitles() ? active : -1;
+		subtitle_ = disc_.viewersSubtitleStream();
 	// With subtitles off the disc's own stream is still decoded: its
 	// forced subtitles (and a menu's buttons) always show.
 	int stream = subtitle_ >= 0 ? subtitle_ : active >= 0 ? active : 0;
@@ -235,16 +252,39 @@ void Playback::showSubpicture(double now)
 	pictures_.setSubpicture(visible ? subpicture_ : Subpicture());
 }
 
-void Playback::handleKey(const std::string &key)
+void Playback::handleKey(const std::string &name)
 {
 	lineUntil_ = Clock::now() + lineShown;
-	bool arrow = key == "UP" || key == "DOWN" || key == "LEFT" || key == "RIGHT";
-	if (key == "EXIT")
+	const int key = remoteKeyFromName(name);
+	const PlayerAction action = playerActionOf(key);
+	bool arrow = key == remoteUp || key == remoteDown || key == remoteLeft || key == remoteRight;
+	if (offerOpen() && action != playerStop)
+	{
+		// One key answers the offer to resume: OK takes it, any other
+		// declines it and does what it does.
+		ResumePoint p = offer_;
+		offer_ = ResumePoint();
+		if (key == remoteOk)
+		{
+			if (disc_.playFrom(p.title, p.chapter, p.seconds))
+			{
+				jumped();
+				audio_ = p.audio;
+				audioChosen_ = p.audio >= 0;
+				subtitle_ = p.subtitle;
+				subtitleChosen_ = true;
+			}
+			pictures_.redraw(line());
+			return;
+		}
+	}
+	offer_ = ResumePoint();
+	if (action == playerStop)
 		stop_ = true;
-	else if (disc_.hasButtons() && (arrow || key == "OK"))
+	else if (disc_.hasButtons() && (arrow || key == remoteOk))
 	{
 		// The disc's buttons win over the keys' meaning outside a menu.
-		if (key == "OK")
+		if (key == remoteOk)
 		{
 			// The pressed button in its "activated" colours, a moment.
 			showHighlight(true);
@@ -254,33 +294,61 @@ void Playback::handleKey(const std::string &key)
 			disc_.activate();
 			jumped();
 		}
-		else if (disc_.moveSelection(key))
+		else if (disc_.moveSelection((RemoteKey)key))
 			jumped();  // an auto-action button: the disc goes on at once
 		showHighlight();
 	}
-	else if (key == "OK")
+	else if (key == remoteBackspace)
 	{
+		// The remote's spare key takes the next angle. It is not in the
+		// player's key table, whose help lines are the PC's: there
+		// Backspace is EXIT.
+		disc_.nextAngle();  // libdvdnav goes over at the angle block's next unit
+	}
+	else switch (action)
+	{
+	case playerPause:
 		paused_ = !paused_;
 		if (sound_)
 			sound_->pause(paused_);
 		if (!paused_)  // the clock goes on from the picture shown
 			start_ = Clock::now() - std::chrono::microseconds((long)(played_ * 1e6));
-	}
-	else if ((key == "LEFT" && disc_.previousChapter()) || (key == "RIGHT" && disc_.nextChapter()))
-		jumped();
-	else if (!disc_.inMenu() && disc_.title() > 0 &&
-	         ((key == "UP" && disc_.playTitle(disc_.title() + 1)) || (key == "DOWN" && disc_.playTitle(disc_.title() - 1))))
-		jumped();
-	else if (key == "RED" && disc_.callMenu())
-		jumped();
-	else if (key.size() == 1 && key[0] >= '0' && key[0] <= '9' && !disc_.inMenu())
-		typeDigit(key[0]);
-	else if (key == "BLUE" && disc_.seekBy(stepForward))
-		jumped();
-	else if (key == "GREEN")
+		break;
+	case playerChapterBack:
+		if (disc_.previousChapter())
+			jumped();
+		break;
+	case playerChapterOn:
+		if (disc_.nextChapter())
+			jumped();
+		break;
+	case playerTitleOn:
+	case playerTitleBack:
+		if (!disc_.inMenu() && disc_.title() > 0 &&
+		    disc_.playTitle(disc_.title() + (action == playerTitleOn ? 1 : -1)))
+			jumped();
+		break;
+	case playerMenu:
+		if (disc_.callMenu())
+			jumped();
+		break;
+	case playerDigit:
+		if (!disc_.inMenu())
+			typeDigit(remoteKeyName(key)[0]);
+		break;
+	case playerSeekOn:
+		if (disc_.seekBy(stepForward))
+			jumped();
+		break;
+	case playerAudio:
 		nextAudio();
-	else if (key == "YELLOW")
+		break;
+	case playerSubtitles:
 		nextSubtitles();
+		break;
+	default:
+		break;
+	}
 	pictures_.redraw(line());
 }
 
@@ -378,9 +446,34 @@ void Playback::holdStill(int seconds)
 		disc_.resume();
 }
 
+void Playback::rememberPlace()
+{
+	if (!resume || disc_.discId().empty())
+		return;
+	if (disc_.inMenu() || disc_.title() <= 0 || disc_.chapter() <= 0)
+		return;  // EXIT in a menu keeps what was kept
+	ResumePoint p;
+	p.disc = disc_.discId();
+	p.title = disc_.title();
+	p.chapter = disc_.chapter();
+	p.seconds = disc_.seconds();
+	p.audio = audioChosen_ ? audio_ : -1;
+	p.subtitle = subtitle_;
+	resume->remember(p);
+}
+
 int Playback::run()
 {
+	if (resume && !disc_.discId().empty() && resume->find(disc_.discId(), &offer_))
+	{
+		offerUntil_ = Clock::now() + std::chrono::milliseconds(resumeOfferMs);
+		lineUntil_ = offerUntil_;
+	}
 	const int status = play();
+	if (status == 0 && stop_)
+		rememberPlace();
+	else if (status == 0 && resume && !disc_.discId().empty())
+		resume->forget(disc_.discId());  // seen to the end
 	dropHeld();
 	// Nothing of the film is heard after it has ended.
 	if (sound_)
@@ -403,7 +496,7 @@ int Playback::play()
 			continue;
 		}
 		if (disc_.streamVersion() != streamVersion_)
-			followDiscSubtitles();
+			followDiscStreams();
 		if (disc_.paletteVersion() != paletteVersion_)
 		{
 			paletteVersion_ = disc_.paletteVersion();

@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 
+#include "resume_points.h"
 #include "subpicture.h"
 
 class DiscNavigator;
@@ -58,6 +59,13 @@ public:
 	// disc goes on.
 	static const int activatedMs = 150;
 
+	// Where the viewer left this disc's film is kept here: offered at the
+	// start, remembered at EXIT during a title, forgotten at the end of
+	// the disc's program. Set before run().
+	ResumePoints *resume = 0;
+	// How long the offer to resume stays.
+	static const int resumeOfferMs = 6000;
+
 	// Without pacing every picture is shown at once and still frames end
 	// at once (the bench).
 	bool paced = true;
@@ -75,6 +83,12 @@ private:
 	Clock::time_point start_;     // when picture 0 since the last break was due
 	double played_ = 0;           // seconds of pictures since the last break (their own durations)
 	Clock::time_point lineUntil_;
+	// The offer to go on from where the viewer left the disc, while it
+	// stands.
+	ResumePoint offer_;
+	Clock::time_point offerUntil_;
+	bool offerOpen() const { return !offer_.disc.empty() && Clock::now() < offerUntil_; }
+	void rememberPlace();
 	// Digits typed for a chapter, acted on when a second one comes or
 	// once digitWait has passed.
 	std::string digits_;
@@ -101,7 +115,7 @@ private:
 	double soundUntil_ = -1;       // the film time up to which sound was handed to the sink
 
 	int play();
-	void handleKey(const std::string &key);
+	void handleKey(const std::string &name);
 	// A digit while a title plays: 1-9 or two in quick succession choose
 	// the chapter, 0 alone steps back.
 	void typeDigit(char digit);
@@ -116,8 +130,9 @@ private:
 	// Stays on a still frame for its time or until a key moves on.
 	void holdStill(int seconds);
 	void showHighlight(bool activated = false);
-	// Follows the disc's own subtitle choice unless the viewer made one.
-	void followDiscSubtitles();
+	// Follows the disc's own audio and subtitle choice (with the viewer's
+	// language) unless the viewer made one.
+	void followDiscStreams();
 	// Chooses the streams for a new stretch of the disc.
 	void chooseStreams();
 	// GREEN and YELLOW.

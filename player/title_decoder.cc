@@ -14,8 +14,10 @@ namespace
 {
 const int ioBufferSize = 32 * 2048;
 // A stamp this far before or after where its stream is due starts a new
-// time line: more than an audio frame's jitter, less than any join.
-const double backwardJump = 0.3, forwardJump = 3.0;
+// time line: more than an audio frame's jitter back; forward, more than a
+// slideshow's pictures lie apart (a skipped damaged stretch keeps its
+// time, as its sound does).
+const double backwardJump = 0.3, forwardJump = 10.0;
 
 std::string avError(int code)
 {

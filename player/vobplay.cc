@@ -38,6 +38,7 @@
 #include "navigation_check.h"
 #include "picture_output.h"
 #include "playback.h"
+#include "player_settings.h"
 #include "remote_control_pipe.h"
 #include "sound_device_file.h"
 #include "sound_device_sink.h"
@@ -286,7 +287,8 @@ int main(int argc, char **argv)
 
 	DiscNavigator disc;
 	LoopWatch watch(disc);
-	if (!checkNavigationData(path, &why) || !disc.open(path, &why))
+	PlayerSettings settings = PlayerSettings::load();
+	if (!checkNavigationData(path, &why) || !disc.open(path, &why, settings.language))
 	{
 		showFailure(pictures, keys, why);
 		return finish(1);
@@ -297,6 +299,8 @@ int main(int argc, char **argv)
 	if (!withSound)
 		fprintf(stderr, "vobplay: no sound: %s\n", why.c_str());
 	Playback playback(disc, pictures, keys, withSound ? &sound : 0);
+	ResumePoints resume;
+	playback.resume = &resume;
 	int status = playback.run();
 	if (status != 0)
 		showFailure(pictures, keys, playback.error());

@@ -5,15 +5,16 @@
 #include "etextinputfield.h"
 #include "ewindow.h"
 #include "hostapp.h"
+#include "player_keys.h"
 #include "plugin_menu.h"
 
 namespace
 {
-KeyAction remote(const char *name)
+KeyAction remote(eRCKey key)
 {
 	KeyAction action;
 	action.kind = KeyAction::Remote;
-	action.key = HostApp::keyFromName(name);
+	action.key = key;
 	return action;
 }
 
@@ -31,39 +32,55 @@ KeyAction only(KeyAction::Kind kind)
 	action.kind = kind;
 	return action;
 }
+
+// The terminal's named keys and the remote keys they press: the map below
+// reads it, and the help lines name the remote's keys by it.
+const struct
+{
+	int term;
+	eRCKey key;
+	const char *name;
+} namedKeys[] = {
+	{TermEnter, KEY_OK, "Enter"}, {TermEscape, KEY_EXIT, "Esc"}, {TermLeft, KEY_LEFT, "Left"},
+	{TermRight, KEY_RIGHT, "Right"}, {TermUp, KEY_UP, "Up"}, {TermDown, KEY_DOWN, "Down"},
+	{TermF1, KEY_RED, "F1"}, {TermF2, KEY_GREEN, "F2"}, {TermF3, KEY_YELLOW, "F3"}, {TermF4, KEY_BLUE, "F4"},
+};
+
+// The terminal's name of a remote key (RemoteKey): its named key, or the
+// digit itself.
+std::string terminalName(int remoteKey)
+{
+	for (const auto &k : namedKeys)
+		if (k.key == KEY_UP + remoteKey)
+			return k.name;
+	return remoteKeyName(remoteKey);
+}
 }
 
 KeyAction mapTerminalKey(int key, const KeyContext &context)
 {
 	switch (key)
 	{
-	case TermUp: return remote("UP");
-	case TermDown: return remote("DOWN");
-	case TermLeft: return remote("LEFT");
-	case TermRight: return remote("RIGHT");
-	case TermEnter: return remote("OK");
-	case TermEscape: return remote("EXIT");
-	case TermBackspace: return remote(context.editing ? "BACKSPACE" : "EXIT");
-	case TermF1: return remote("RED");
-	case TermF2: return remote("GREEN");
-	case TermF3: return remote("YELLOW");
-	case TermF4: return remote("BLUE");
+	case TermBackspace: return remote(context.editing ? KEY_BACKSPACE : KEY_EXIT);
 	case TermF12: return only(KeyAction::Snapshot);
 	case TermResize: return only(KeyAction::Redraw);
 	default: break;
 	}
+	for (const auto &k : namedKeys)
+		if (k.term == key)
+			return remote(k.key);
 	if (key < 0 || key > 0xff)
 		return only(KeyAction::None);
 	if (context.editing)
 		return key >= 0x20 && key != 0x7f ? typed(key) : only(KeyAction::None);
 	if (key >= '0' && key <= '9')
-		return remote(std::string(1, (char)key).c_str());
+		return remote((eRCKey)(KEY_0 + (key - '0')));
 	switch (key)
 	{
-	case 'r': return remote("RED");
-	case 'g': return remote("GREEN");
-	case 'y': return remote("YELLOW");
-	case 'b': return remote("BLUE");
+	case 'r': return remote(KEY_RED);
+	case 'g': return remote(KEY_GREEN);
+	case 'y': return remote(KEY_YELLOW);
+	case 'b': return remote(KEY_BLUE);
 	case 'q': return context.hostMenu ? only(KeyAction::Quit) : only(KeyAction::None);
 	case 0x0c: return only(KeyAction::Redraw);  // Ctrl-L
 	default: return only(KeyAction::None);
@@ -132,6 +149,23 @@ std::vector<int> termKeysFromBytes(std::string &bytes, bool final)
 const char *keyHelpLine()
 {
 	return " Arrows move  Enter OK  Esc/Bksp EXIT  F1-F4 or r g y b colours  0-9  q quit (menu)";
+}
+
+std::string playerHelpLine()
+{
+	std::string line = " Player: ";
+	for (size_t i = 0; i < playerKeyCount; ++i)
+	{
+		const PlayerKey &k = playerKeys[i];
+		line += terminalName(k.first);
+		if (k.last != k.first)
+			line += "-" + terminalName(k.last);
+		if (i + 1 < playerKeyCount && std::string(playerKeys[i + 1].help) == k.help)
+			line += "/";
+		else
+			line += std::string(" ") + k.help + "  ";
+	}
+	return line + "F12 picture";
 }
 
 const char *viewHelpLine()

@@ -46,6 +46,10 @@ std::vector<int> termKeysFromBytes(std::string &bytes, bool final);
 // field; the active window is the host's menu (titled pluginMenuTitle).
 KeyContext currentKeyContext();
 
+// The help line while the player holds the screen: each key of the
+// player's own table (player_keys.h) by its terminal name, and F12.
+std::string playerHelpLine();
+
 // The help line the front-end shows below the screen (at most 90 columns).
 const char *keyHelpLine();
 // The same, short enough for an 80-column terminal, with the keys that

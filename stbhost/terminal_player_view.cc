@@ -9,6 +9,7 @@
 
 #include "edebug.h"
 #include "key_dispatch.h"
+#include "key_map.h"
 #include "player_handover.h"
 
 namespace
@@ -26,9 +27,9 @@ TerminalPlayerView::~TerminalPlayerView()
 	stop();
 }
 
-const char *TerminalPlayerView::helpLine()
+std::string TerminalPlayerView::helpLine()
 {
-	return " Player: Enter OK/pause  Left/Right chapter  F1 menu  F2 audio  F3 subs  Esc stop  F12 picture";
+	return playerHelpLine();
 }
 
 void TerminalPlayerView::writeAll(const std::string &text)

@@ -31,7 +31,7 @@ public:
 	std::function<void()> onSnapshot;
 
 	// The help line below the picture.
-	static const char *helpLine();
+	static std::string helpLine();
 
 private:
 	int tty_;

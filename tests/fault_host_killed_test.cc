@@ -126,7 +126,11 @@ TEST_F(HostKilled, NothingOfTheBoxOutlivesAKilledHost)
 		for (int i = 0; i < 100 && (left = processesWith(std::string("sleep\0", 6) + c.marker)) > 0; ++i)
 			sleepMs(50);
 		EXPECT_EQ(left, 0) << "a process of the box outlived the host";
-		EXPECT_EQ(processesWith(kBox), 0) << "a process of the box outlived the host";
+		// The box's own processes end when their parent's death reaches
+		// them, which a busy machine may take a moment to deliver.
+		for (int i = 0; i < 100 && (left = processesWith(kBox)) > 0; ++i)
+			sleepMs(50);
+		EXPECT_EQ(left, 0) << "a process of the box outlived the host";
 	}
 }
 

@@ -272,7 +272,7 @@ TEST_F(TerminalSessionTest, TheFilmsSoundPlaysOnTheAlsaDevice)
 	press("\033OB");  // DOWN: past the drive
 	press("\r");      // OK: play it
 	auto started = std::chrono::steady_clock::now();
-	ASSERT_TRUE(waitFor("Player: Enter OK/pause", 15)) << readFile(hostBox + "/stbhost.log");
+	ASSERT_TRUE(waitFor("Player: Enter pause", 15)) << readFile(hostBox + "/stbhost.log");
 	mark = seen.size();
 	ASSERT_TRUE(waitFor("Movie List of", 20)) << "the film ends by itself\n" << readFile(hostBox + "/stbhost.log");
 	const double played = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -314,7 +314,7 @@ TEST_F(TerminalSessionTest, WithoutASoundCardTheFilmPlaysSilentAndTheLogSaysSoOn
 	for (int film = 0; film < 2; ++film)
 	{
 		press("\r");
-		ASSERT_TRUE(waitFor("Player: Enter OK/pause", 15)) << readFile(hostBox + "/stbhost.log");
+		ASSERT_TRUE(waitFor("Player: Enter pause", 15)) << readFile(hostBox + "/stbhost.log");
 		press("\033");  // Esc: stop
 		ASSERT_TRUE(waitFor("Movie List of", 15)) << readFile(hostBox + "/stbhost.log");
 	}

@@ -1,5 +1,6 @@
 #include "web_host.h"
 
+#include <cstdio>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -26,8 +27,10 @@ bool WebHost::start(const std::string &token, const std::vector<std::string> &ar
 	std::string command = std::string("exec ") + STBHOST_PROGRAM + " --web 127.0.0.1:0 --web-token " + token;
 	for (const std::string &a : args)
 		command += " " + a;
-	// The log file, and stderr before it opens, in one file.
-	command += " --log " + logPath_ + " </dev/null 2>" + logPath_;
+	// The log file, and stderr before it opens, in one file: both append,
+	// so neither writes over the other's lines.
+	std::remove(logPath_.c_str());
+	command += " --log " + logPath_ + " </dev/null 2>>" + logPath_;
 	int out[2];
 	if (pipe(out) != 0)
 	{

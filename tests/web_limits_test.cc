@@ -147,6 +147,10 @@ TEST_F(WebLimitsTest, RefusesOversizedOrUnframedRequestsAtOnce)
 	int status;
 	timedScreenText(&status);
 	EXPECT_EQ(status, 200);
+	// The log reaches its file through the host's output cleaner, a moment
+	// after the answer.
+	for (int i = 0; i < 100 && host.log().find("refused 413 to 127.0.0.1") == std::string::npos; ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
 	EXPECT_NE(host.log().find("refused 413 to 127.0.0.1"), std::string::npos) << "refusals are logged:\n" << host.log();
 }
 
