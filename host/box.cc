@@ -546,6 +546,14 @@ void endTheBox(int sig)
 	kill(boxInit, SIGKILL);
 }
 
+// The terminal's resize reaches the waiter, which is still in the
+// terminal's session; the host, which is not (see enterPidNamespace), gets
+// it from here.
+void passOnToTheBox(int sig)
+{
+	kill(boxInit, sig);
+}
+
 // The caller's process outside the box: it only waits for the box's first
 // process and ends as that ended. A signal that would have ended the host
 // ends the box, and then the waiter by that same signal.
@@ -556,6 +564,10 @@ void endTheBox(int sig)
 	action.sa_handler = endTheBox;
 	for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
 		sigaction(sig, &action, 0);
+	struct sigaction resize = {};
+	resize.sa_handler = passOnToTheBox;
+	resize.sa_flags = SA_RESTART;
+	sigaction(SIGWINCH, &resize, 0);
 	int status = 0;
 	while (waitpid(init, &status, 0) < 0 && errno == EINTR)
 		;
@@ -595,6 +607,11 @@ void enterPidNamespace()
 	}
 	close(alive[1]);
 	prctl(PR_SET_PDEATHSIG, SIGKILL);
+	// A session of its own, without the operator's terminal as its
+	// controlling terminal: no program of the box can push keys into that
+	// terminal (TIOCSTI), which the shell would read once the host ends.
+	// The host still draws on it through the descriptors it was given.
+	setsid();
 	// The waiter may have ended before the line above: its end of the pipe
 	// is then closed.
 	struct pollfd waiter = {alive[0], POLLIN, 0};
