@@ -46,13 +46,27 @@ const struct
 	{TermF1, KEY_RED, "F1"}, {TermF2, KEY_GREEN, "F2"}, {TermF3, KEY_YELLOW, "F3"}, {TermF4, KEY_BLUE, "F4"},
 };
 
-// The terminal's name of a remote key (RemoteKey): its named key, or the
-// digit itself.
+// The letters that press a remote key outside a text field. The remote's
+// BACKSPACE (the player's angle key) has no key of its own on the PC, whose
+// Backspace is EXIT there: a presses it.
+const struct
+{
+	char letter;
+	eRCKey key;
+} letterKeys[] = {
+	{'r', KEY_RED}, {'g', KEY_GREEN}, {'y', KEY_YELLOW}, {'b', KEY_BLUE}, {'a', KEY_BACKSPACE},
+};
+
+// The terminal's name of a remote key (RemoteKey): its named key, its
+// letter, or the digit itself.
 std::string terminalName(int remoteKey)
 {
 	for (const auto &k : namedKeys)
 		if (k.key == KEY_UP + remoteKey)
 			return k.name;
+	for (const auto &k : letterKeys)
+		if (k.key == KEY_UP + remoteKey)
+			return std::string(1, k.letter);
 	return remoteKeyName(remoteKey);
 }
 }
@@ -75,12 +89,11 @@ KeyAction mapTerminalKey(int key, const KeyContext &context)
 		return key >= 0x20 && key != 0x7f ? typed(key) : only(KeyAction::None);
 	if (key >= '0' && key <= '9')
 		return remote((eRCKey)(KEY_0 + (key - '0')));
+	for (const auto &k : letterKeys)
+		if (k.letter == key)
+			return remote(k.key);
 	switch (key)
 	{
-	case 'r': return remote(KEY_RED);
-	case 'g': return remote(KEY_GREEN);
-	case 'y': return remote(KEY_YELLOW);
-	case 'b': return remote(KEY_BLUE);
 	case 'q': return context.hostMenu ? only(KeyAction::Quit) : only(KeyAction::None);
 	case 0x0c: return only(KeyAction::Redraw);  // Ctrl-L
 	default: return only(KeyAction::None);

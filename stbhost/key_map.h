@@ -29,7 +29,8 @@ struct KeyContext
 };
 
 // Arrows move, Enter is OK, Escape and Backspace are EXIT, F1..F4 and r g
-// y b are the colour keys, digits are the number keys, q in the host's menu
+// y b are the colour keys, digits are the number keys, a is the remote's
+// BACKSPACE (the player's angle key), q in the host's menu
 // leaves it, F12 writes a picture. While a text field is edited every
 // printable byte is typed, Backspace deletes and Escape ends the edit.
 KeyAction mapTerminalKey(int termKey, const KeyContext &context);
