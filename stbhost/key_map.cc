@@ -164,21 +164,59 @@ const char *keyHelpLine()
 	return " Arrows move  Enter OK  Esc/Bksp EXIT  F1-F4 or r g y b colours  0-9  q quit (menu)";
 }
 
-std::string playerHelpLine()
+namespace
 {
-	std::string line = " Player: ";
+// The player's keys for a help line, one entry a key or keys ("Enter
+// pause", "Up/Down title"), from the player's own table.
+std::vector<std::string> playerHelpEntries()
+{
+	std::vector<std::string> entries;
+	std::string keys;
 	for (size_t i = 0; i < playerKeyCount; ++i)
 	{
 		const PlayerKey &k = playerKeys[i];
-		line += terminalName(k.first);
+		keys += terminalName(k.first);
 		if (k.last != k.first)
-			line += "-" + terminalName(k.last);
+			keys += "-" + terminalName(k.last);
 		if (i + 1 < playerKeyCount && std::string(playerKeys[i + 1].help) == k.help)
-			line += "/";
+			keys += "/";
 		else
-			line += std::string(" ") + k.help + "  ";
+		{
+			entries.push_back(keys + " " + k.help);
+			keys.clear();
+		}
 	}
-	return line + "F12 picture";
+	entries.push_back("F12 picture");
+	return entries;
+}
+
+const char playerHelpStart[] = " Player: ";
+}
+
+std::string playerHelpLine()
+{
+	std::string line = playerHelpStart;
+	for (const std::string &entry : playerHelpEntries())
+		line += (line.size() > sizeof playerHelpStart - 1 ? "  " : "") + entry;
+	return line;
+}
+
+std::vector<std::string> playerHelpRows(size_t width)
+{
+	std::vector<std::string> rows{playerHelpStart};
+	bool first = true;  // the row holds no entry yet
+	for (const std::string &entry : playerHelpEntries())
+	{
+		if (!first && rows.back().size() + 2 + entry.size() > width)
+			rows.push_back(" " + entry);
+		else
+			rows.back() += (first ? "" : "  ") + entry;
+		first = false;
+	}
+	for (std::string &row : rows)
+		if (row.size() > width)
+			row.resize(width);  // a terminal narrower than one entry
+	return rows;
 }
 
 const char *viewHelpLine()

@@ -50,6 +50,9 @@ KeyContext currentKeyContext();
 // The help line while the player holds the screen: each key of the
 // player's own table (player_keys.h) by its terminal name, and F12.
 std::string playerHelpLine();
+// The same, in as many rows of at most `width` columns as it takes, an
+// entry ("Up/Down title") never split between two.
+std::vector<std::string> playerHelpRows(size_t width);
 
 // The help line the front-end shows below the screen (at most 90 columns).
 const char *keyHelpLine();

@@ -67,3 +67,27 @@ TEST(PlayerHelpLine, EveryKeyThePlayerActsOnIsReachableFromThePcAndNamed)
 	for (const char *shown : {"Up/Down title", "a angle", "Enter pause", "Esc stop", "F12 picture"})
 		EXPECT_NE(help.find(shown), std::string::npos) << shown << " in " << help;
 }
+
+// The terminal shows the player's help in rows of its width: each key's
+// entry whole in one row, every one of them shown (the one line was cut
+// at 80 columns, losing the seek and angle keys).
+TEST(PlayerHelpLine, RowsFitTheTerminalAndKeepEveryEntryWhole)
+{
+	const std::string line = playerHelpLine();
+	for (size_t width : std::vector<size_t>{80, 100, 60, line.size(), line.size() + 10})
+	{
+		SCOPED_TRACE(width);
+		std::vector<std::string> rows = playerHelpRows(width);
+		ASSERT_FALSE(rows.empty());
+		EXPECT_EQ(rows[0].rfind(" Player: Enter pause", 0), 0u) << rows[0];
+		std::string joined;
+		for (const std::string &row : rows)
+		{
+			EXPECT_LE(row.size(), width) << row;
+			joined += (joined.empty() ? "" : "  ") + row.substr(joined.empty() ? 0 : 1);
+		}
+		EXPECT_EQ(joined, line) << "the rows are the line, split between entries";
+		EXPECT_EQ(rows.size() == 1, width >= line.size());
+	}
+	EXPECT_EQ(playerHelpRows(80).size(), 2u) << "an 80-column terminal";
+}
