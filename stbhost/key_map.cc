@@ -204,7 +204,7 @@ std::string playerHelpLine()
 std::vector<std::string> playerHelpRows(size_t width)
 {
 	std::vector<std::string> rows{playerHelpStart};
-	bool first = true;  // the row holds no entry yet
+	bool first = true;  // no entry placed yet
 	for (const std::string &entry : playerHelpEntries())
 	{
 		if (!first && rows.back().size() + 2 + entry.size() > width)
