@@ -28,6 +28,7 @@
 namespace
 {
 bool entered = false;
+bool locked = false;
 
 // Started by the machine's root, the box's root is this user outside it
 // (nobody): an escape from the box would gain nothing. Otherwise it is the
@@ -315,8 +316,18 @@ void lockTheBox()
 		}
 	}
 	errno = saved;
+	// A process of more than one thread may make no user namespace: so
+	// under qemu-user, whose own thread runs beside the program's, for the
+	// receiver's tests. The box is then built as before, unlocked.
+	if (made < 0 && saved == EINVAL)
+	{
+		locked = false;
+		eDebug("[box] no user namespace of the box's own here (%s): its mounts are not locked", strerror(saved));
+		return;
+	}
 	if (made < 0)
 		failWith("cannot make the box's user namespace");
+	locked = true;
 	if (!rootBuilds)
 	{
 		writeText("/proc/self/setgroups", "deny");
@@ -654,11 +665,29 @@ bool machineRoot()
 }
 }
 
+// Whether this process runs one thread: only such a process may make a
+// user namespace. Under qemu-user (the receiver's tests) the emulator's own
+// thread runs beside the program's.
+bool oneThread()
+{
+	DIR *tasks = opendir("/proc/self/task");
+	if (!tasks)
+		return true;
+	int count = 0;
+	while (struct dirent *e = readdir(tasks))
+		count += e->d_name[0] != '.';
+	closedir(tasks);
+	return count <= 1;
+}
+
 bool enterBox(const BoxOptions &options, std::string *error)
 {
 	int oldNs = -1, oldCwd = -1;
 	rootBuilds = machineRoot();
-	bool userNs = !rootBuilds;
+	bool jail = true;
+	// A user namespace to build in is needed only without the power to
+	// mount; the box's own is made once it is built (lockTheBox).
+	bool userNs = geteuid() != 0;
 	try
 	{
 		std::string persist;
@@ -713,6 +742,11 @@ bool enterBox(const BoxOptions &options, std::string *error)
 		// Before the box's /proc is mounted, so that it shows the box's
 		// processes.
 		enterPidNamespace();
+		// Where no user namespace can be made (see oneThread), the box is
+		// built as it was before it was a jail: unlocked, and, built by
+		// root, with root's powers.
+		if (!oneThread())
+			jail = rootBuilds = false;
 		buildRoot(stage, persist, binds, writable);
 		buildDrive(stage, persist, options.drive);
 		if (boxIdmap >= 0)
@@ -722,7 +756,14 @@ bool enterBox(const BoxOptions &options, std::string *error)
 			for (const char *own : {"", "/dev", "/dev/shm", "/usr/dvd"})
 				giveTreeToTheBox(stage + own);
 		pivot(stage);
-		lockTheBox();
+		if (jail)
+			lockTheBox();
+		else
+		{
+			locked = false;
+			eDebug("[box] this process runs more than one thread: the box gets no user namespace of its own, "
+			       "its mounts are not locked");
+		}
 	}
 	catch (const BoxError &e)
 	{
@@ -756,4 +797,9 @@ bool enterBox(const BoxOptions &options, std::string *error)
 bool inBox()
 {
 	return entered;
+}
+
+bool boxLocked()
+{
+	return locked;
 }

@@ -41,5 +41,9 @@ constexpr const char *kBoxWritableEnv = "STBHOST_BOX_WRITABLE";
 
 bool enterBox(const BoxOptions &options, std::string *error);
 bool inBox();
+// Whether the box was entered through its own user namespace (its mounts
+// locked, its root powerless outside). Not where the process had more than
+// one thread, as under qemu-user.
+bool boxLocked();
 
 #endif
