@@ -40,6 +40,8 @@ bool rootBuilds = false;
 // A user namespace that maps 0 to kBoxOwner, for the idmapped binds of the
 // persisted folders; -1 until one is needed.
 int boxIdmap = -1;
+// Whether the mount API's calls are missing here.
+bool idmapMissing = false;
 
 // Where the new root is put together. Our mount namespace is private by
 // then, so covering /run hides nothing from the machine.
@@ -227,7 +229,11 @@ void bindOwnFolder(const std::string &source, const std::string &target)
 		return;
 	}
 	// A file system without idmapped mounts: the box sees the folder but
-	// its root may write only what nobody may.
+	// its root may write only what nobody may. Without the calls at all
+	// (an old kernel, or valgrind, which does not know them) the box is
+	// built as before the jail (see enterBox).
+	if (errno == ENOSYS)
+		idmapMissing = true;
 	eDebug("[box] %s cannot be bound idmapped (%s): the box may not write what root owns there", source.c_str(),
 	       strerror(errno));
 	if (tree >= 0)
@@ -746,12 +752,20 @@ bool enterBox(const BoxOptions &options, std::string *error)
 		// built as it was before it was a jail: unlocked, and, built by
 		// root, with root's powers.
 		if (!oneThread())
+		{
+			eDebug("[box] this process runs more than one thread");
 			jail = rootBuilds = false;
+		}
 		buildRoot(stage, persist, binds, writable);
 		buildDrive(stage, persist, options.drive);
 		if (boxIdmap >= 0)
 			close(boxIdmap);
 		boxIdmap = -1;
+		if (rootBuilds && idmapMissing)
+		{
+			eDebug("[box] no idmapped mounts here: the box is built unlocked, as root");
+			jail = rootBuilds = false;
+		}
 		if (rootBuilds)
 			for (const char *own : {"", "/dev", "/dev/shm", "/usr/dvd"})
 				giveTreeToTheBox(stage + own);
@@ -761,8 +775,7 @@ bool enterBox(const BoxOptions &options, std::string *error)
 		else
 		{
 			locked = false;
-			eDebug("[box] this process runs more than one thread: the box gets no user namespace of its own, "
-			       "its mounts are not locked");
+			eDebug("[box] the box gets no user namespace of its own here: its mounts are not locked");
 		}
 	}
 	catch (const BoxError &e)
