@@ -28,6 +28,7 @@
 namespace
 {
 bool entered = false;
+bool locked = false;
 
 // Started by the machine's root, the box's root is this user outside it
 // (nobody): an escape from the box would gain nothing. Otherwise it is the
@@ -39,6 +40,8 @@ bool rootBuilds = false;
 // A user namespace that maps 0 to kBoxOwner, for the idmapped binds of the
 // persisted folders; -1 until one is needed.
 int boxIdmap = -1;
+// Whether the mount API's calls are missing here.
+bool idmapMissing = false;
 
 // Where the new root is put together. Our mount namespace is private by
 // then, so covering /run hides nothing from the machine.
@@ -226,7 +229,11 @@ void bindOwnFolder(const std::string &source, const std::string &target)
 		return;
 	}
 	// A file system without idmapped mounts: the box sees the folder but
-	// its root may write only what nobody may.
+	// its root may write only what nobody may. Without the calls at all
+	// (an old kernel, or valgrind, which does not know them) the box is
+	// built as before the jail (see enterBox).
+	if (errno == ENOSYS)
+		idmapMissing = true;
 	eDebug("[box] %s cannot be bound idmapped (%s): the box may not write what root owns there", source.c_str(),
 	       strerror(errno));
 	if (tree >= 0)
@@ -315,8 +322,18 @@ void lockTheBox()
 		}
 	}
 	errno = saved;
+	// A process of more than one thread may make no user namespace: so
+	// under qemu-user, whose own thread runs beside the program's, for the
+	// receiver's tests. The box is then built as before, unlocked.
+	if (made < 0 && saved == EINVAL)
+	{
+		locked = false;
+		eDebug("[box] no user namespace of the box's own here (%s): its mounts are not locked", strerror(saved));
+		return;
+	}
 	if (made < 0)
 		failWith("cannot make the box's user namespace");
+	locked = true;
 	if (!rootBuilds)
 	{
 		writeText("/proc/self/setgroups", "deny");
@@ -654,11 +671,29 @@ bool machineRoot()
 }
 }
 
+// Whether this process runs one thread: only such a process may make a
+// user namespace. Under qemu-user (the receiver's tests) the emulator's own
+// thread runs beside the program's.
+bool oneThread()
+{
+	DIR *tasks = opendir("/proc/self/task");
+	if (!tasks)
+		return true;
+	int count = 0;
+	while (struct dirent *e = readdir(tasks))
+		count += e->d_name[0] != '.';
+	closedir(tasks);
+	return count <= 1;
+}
+
 bool enterBox(const BoxOptions &options, std::string *error)
 {
 	int oldNs = -1, oldCwd = -1;
 	rootBuilds = machineRoot();
-	bool userNs = !rootBuilds;
+	bool jail = true;
+	// A user namespace to build in is needed only without the power to
+	// mount; the box's own is made once it is built (lockTheBox).
+	bool userNs = geteuid() != 0;
 	try
 	{
 		std::string persist;
@@ -713,16 +748,35 @@ bool enterBox(const BoxOptions &options, std::string *error)
 		// Before the box's /proc is mounted, so that it shows the box's
 		// processes.
 		enterPidNamespace();
+		// Where no user namespace can be made (see oneThread), the box is
+		// built as it was before it was a jail: unlocked, and, built by
+		// root, with root's powers.
+		if (!oneThread())
+		{
+			eDebug("[box] this process runs more than one thread");
+			jail = rootBuilds = false;
+		}
 		buildRoot(stage, persist, binds, writable);
 		buildDrive(stage, persist, options.drive);
 		if (boxIdmap >= 0)
 			close(boxIdmap);
 		boxIdmap = -1;
+		if (rootBuilds && idmapMissing)
+		{
+			eDebug("[box] no idmapped mounts here: the box is built unlocked, as root");
+			jail = rootBuilds = false;
+		}
 		if (rootBuilds)
 			for (const char *own : {"", "/dev", "/dev/shm", "/usr/dvd"})
 				giveTreeToTheBox(stage + own);
 		pivot(stage);
-		lockTheBox();
+		if (jail)
+			lockTheBox();
+		else
+		{
+			locked = false;
+			eDebug("[box] the box gets no user namespace of its own here: its mounts are not locked");
+		}
 	}
 	catch (const BoxError &e)
 	{
@@ -756,4 +810,9 @@ bool enterBox(const BoxOptions &options, std::string *error)
 bool inBox()
 {
 	return entered;
+}
+
+bool boxLocked()
+{
+	return locked;
 }

@@ -18,9 +18,12 @@
 // With `persist` set, /hdd, /var and the virtual writer (its tray and
 // shelf) come from that folder and outlive the process; otherwise
 // everything vanishes with it. With `drive` set, the box's drive is that
-// block device instead, its node bound into the box's private /dev. As root only
-// a mount namespace is needed; otherwise a user namespace is made too.
-// Must be called while the process has one thread.
+// block device instead, its node bound into the box's private /dev.
+// Once built, the box is entered through a user and mount namespace of its
+// own, so every mount is locked; built by the machine's root, the box's
+// root is nobody (65534) on the machine, otherwise the caller. The process
+// ends as the box's first process, in a PID namespace and a session of its
+// own (see box.cc). Must be called while the process has one thread.
 struct BoxOptions
 {
 	std::string persist;                 // folder that keeps the box, or empty
@@ -38,5 +41,9 @@ constexpr const char *kBoxWritableEnv = "STBHOST_BOX_WRITABLE";
 
 bool enterBox(const BoxOptions &options, std::string *error);
 bool inBox();
+// Whether the box was entered through its own user namespace (its mounts
+// locked, its root powerless outside). Not where the process had more than
+// one thread, as under qemu-user.
+bool boxLocked();
 
 #endif
