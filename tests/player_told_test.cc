@@ -55,8 +55,8 @@ protected:
 };
 
 // The player's own process, whose watcher is its parent: the one named
-// vobplay whose parent is too.
-pid_t thePlayerProper()
+// vobplay whose parent is too; or, with `watcher`, that parent.
+pid_t thePlayerProper(bool watcher = false)
 {
 	auto commOf = [](pid_t pid, pid_t *parent) {
 		char path[64], line[512];
@@ -78,7 +78,7 @@ pid_t thePlayerProper()
 	{
 		pid_t pid = (pid_t)atoi(e->d_name), parent = 0;
 		if (pid > 0 && commOf(pid, &parent) == "vobplay" && commOf(parent, 0) == "vobplay")
-			found = pid;
+			found = watcher ? parent : pid;
 	}
 	if (proc)
 		closedir(proc);
@@ -134,5 +134,37 @@ TEST_F(PlayerToldTest, APlayerKilledBySignalLeavesItsLineBeforeTheListReturns)
 	playAndExpectTheListBack("aborted");
 	killer.join();
 	EXPECT_GE(journalIndex("player vobplay stopped: Aborted"), 0);
+}
+TEST_F(PlayerToldTest, AKilledWatcherIsToldByTheHostAndTheNextFilmPlays)
+{
+	// kill -9 of the process the play line started: nothing in the box can
+	// tell then, so the host does; the player proper goes with its watcher.
+	makeDirs("/hdd/dvd");
+	ASSERT_EQ(system("cp -r " SOURCE_DIR "/fixtures/tiny_dvd /hdd/dvd/Film"), 0);
+	std::atomic<pid_t> orphan{0};
+	std::thread killer([&orphan] {
+		for (int i = 0; i < 100; ++i)
+		{
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+			pid_t watcher = thePlayerProper(true), player = thePlayerProper();
+			if (watcher > 0 && player > 0)
+			{
+				std::this_thread::sleep_for(std::chrono::milliseconds(500));
+				orphan = player;
+				kill(watcher, SIGKILL);
+				return;
+			}
+		}
+	});
+	RunResult r = runMovora({"OK", "wait \"The player stopped: Killed\" 15", "EXIT", "wait \"Movie List of\" 15",
+	                         "OK", "sleep 2", "EXIT", "wait \"Movie List of\" 15", "EXIT"});
+	killer.join();
+	EXPECT_FALSE(r.scriptFailed) << ::testing::PrintToString(r.errors);
+	const int told = journalIndex("messagebox \"Player\" \"The player stopped: Killed\"");
+	EXPECT_GE(told, 0) << "the viewer was not told";
+	EXPECT_EQ(journalIndex("player vobplay stopped"), -1) << "the killed watcher cannot have told";
+	EXPECT_GE(journalIndex("player vobplay ended 0", told), 0) << "the next film did not play";
+	ASSERT_GT(orphan.load(), 0);
+	EXPECT_NE(kill(orphan, 0), 0) << "the player proper outlived its watcher";
 }
 #endif
