@@ -9,6 +9,11 @@ libdvdnav abort on, from a small real DVD folder and dvdauthor's output:
                     and title set 2 (a copy of 1) names no cell
   jump-to-title     a title's pre-command is a jump to a title, which only
                     the disc's own menus may hold
+  button-jump       the menu disc beside SOURCE (menu_dvd), whose main
+                    menu's "Play" button (the one selected first) jumps to a
+                    title within a title set, which the disc's own menu has
+                    none of; the command sits in the menu's navigation
+                    packet in VIDEO_TS.VOB, not in an IFO file
 
 usage: make_crafted_dvds.py SOURCE_DVD_FOLDER TARGET_FOLDER
 """
@@ -55,6 +60,16 @@ def crafted(source, target, kind):
             data[at + 1] = jump_tt
         patch(video_ts, 'VTS_01_0', to_jump_tt)
         return
+    if kind == 'button-jump':
+        shutil.copytree(os.path.join(os.path.dirname(os.path.abspath(source)), 'menu_dvd'), folder)
+        vob = os.path.join(video_ts, 'VIDEO_TS.VOB')
+        data = bytearray(open(vob, 'rb').read())
+        jump_tt_2 = bytes([0x30, 0x02, 0, 0, 0, 2, 0, 0])
+        at = data.find(jump_tt_2)
+        assert at >= 0, 'the menu has no button jumping to title 2'
+        data[at + 1] = 0x03  # JumpVTS_TT
+        open(vob, 'wb').write(data)
+        return
     shutil.copytree(source, folder)
     if kind == 'no-title-sets':
         patch(video_ts, 'VIDEO_TS', lambda d: d.__setitem__(slice(0x3E, 0x40), b'\0\0'))
@@ -72,7 +87,7 @@ def crafted(source, target, kind):
 def main():
     source, target = sys.argv[1], sys.argv[2]
     os.makedirs(target, exist_ok=True)
-    for kind in ('no-title-sets', 'title-set-beyond', 'jump-to-title'):
+    for kind in ('no-title-sets', 'title-set-beyond', 'jump-to-title', 'button-jump'):
         crafted(source, target, kind)
 
 

@@ -167,4 +167,25 @@ TEST_F(PlayerToldTest, AKilledWatcherIsToldByTheHostAndTheNextFilmPlays)
 	ASSERT_GT(orphan.load(), 0);
 	EXPECT_NE(kill(orphan, 0), 0) << "the player proper outlived its watcher";
 }
+TEST_F(PlayerToldTest, AButtonWhoseJumpTheFormatForbidsIsRefusedNotActivated)
+{
+	// The "Play" button of the main menu jumps within a title set from the
+	// disc's own menu: libdvdnav would abort the player at OK.
+	if (access("/usr/bin/dvdauthor", X_OK) != 0)
+		GTEST_SKIP() << "dvdauthor is missing";
+	ASSERT_EQ(system("python3 " SOURCE_DIR "/tests/make_crafted_dvds.py " SOURCE_DIR "/fixtures/tiny_dvd /tmp/crafted"),
+	          0);
+	makeDirs("/hdd/dvd");
+	ASSERT_EQ(system("cp -r /tmp/crafted/button-jump /hdd/dvd/Crafted"), 0);
+	writeFile(kJournalPath, "");
+	// The notice plays 3 s before the menu; OK then presses "Play".
+	RunResult r = runMovora({"OK", "sleep 5", "OK", "sleep 1", "EXIT", "wait \"Movie List of\" 15", "EXIT"});
+	EXPECT_FALSE(r.scriptFailed) << ::testing::PrintToString(r.errors);
+	EXPECT_GE(journalIndex("player vobplay cannot play: its navigation data is damaged (button 1 holds a jump within a "
+	                       "title set from outside any)"),
+	          0);
+	EXPECT_EQ(journalIndex("player vobplay stopped"), -1) << "the player aborted";
+	EXPECT_EQ(journalIndex("The player stopped"), -1) << "the player aborted";
+	EXPECT_GE(journalIndex("player vobplay ended 1"), 0);
+}
 #endif
