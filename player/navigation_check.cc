@@ -1,6 +1,9 @@
 #include "navigation_check.h"
 
+#include <stdarg.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <string.h>
 
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
@@ -9,6 +12,24 @@
 namespace
 {
 using Domain = NavigationDomain;
+
+// libdvdread's messages while the check reads the IFO files. Its banner
+// about the missing decryption library is dropped: nothing here decrypts,
+// and DVDOpen would print it raw on the viewer's terminal at every start.
+// The rest go to the player's log, one line each.
+void logMessage(void *, dvd_logger_level_t level, const char *format, va_list args)
+{
+	char text[512];
+	vsnprintf(text, sizeof text, format, args);
+	if (level == DVD_LOGGER_LEVEL_DEBUG || strstr(text, "Encrypted DVD support unavailable") ||
+	    strstr(text, "css library"))
+		return;
+	for (char *c = text; *c; ++c)
+		if (*c == '\n' || *c == '\r')
+			*c = ' ';
+	fprintf(stderr, "vobplay: libdvdread: %s\n", text);
+}
+const dvd_logger_cb logger = {logMessage};
 
 const char *const noCell = "a program names no cell";
 
@@ -88,7 +109,7 @@ const char *titleSetFault(const ifo_handle_t *vts)
 
 bool checkNavigationData(const std::string &path, std::string *why)
 {
-	dvd_reader_t *dvd = DVDOpen(path.c_str());
+	dvd_reader_t *dvd = DVDOpen2(0, &logger, path.c_str());
 	if (!dvd)
 		return true;
 	std::string fault;

@@ -188,4 +188,32 @@ TEST_F(PlayerToldTest, AButtonWhoseJumpTheFormatForbidsIsRefusedNotActivated)
 	EXPECT_EQ(journalIndex("The player stopped"), -1) << "the player aborted";
 	EXPECT_GE(journalIndex("player vobplay ended 1"), 0);
 }
+TEST_F(PlayerToldTest, LibdvdreadsBannerDoesNotReachThePlayersOutput)
+{
+	// The player's standard output and error reach the viewer's terminal
+	// (through the host); a film played must not print libdvdread's banner
+	// about the missing decryption library there (it went to stdout).
+	makeDirs("/hdd/dvd");
+	ASSERT_EQ(system("cp -r " SOURCE_DIR "/fixtures/tiny_dvd /hdd/dvd/Film"), 0);
+	fflush(stdout);
+	fflush(stderr);
+	const int savedOut = dup(1), savedErr = dup(2);
+	FILE *out = fopen("/tmp/player-output", "w+");
+	ASSERT_TRUE(out);
+	dup2(fileno(out), 1);
+	dup2(fileno(out), 2);
+	RunResult r = runMovora({"OK", "sleep 1", "EXIT", "wait \"Movie List of\" 15", "EXIT"});
+	fflush(stdout);
+	fflush(stderr);
+	dup2(savedOut, 1);
+	dup2(savedErr, 2);
+	close(savedOut);
+	close(savedErr);
+	fclose(out);
+	EXPECT_FALSE(r.scriptFailed) << ::testing::PrintToString(r.errors);
+	const std::string text = readFile("/tmp/player-output");
+	EXPECT_NE(text.find("vobplay:"), std::string::npos) << "the player's output was not caught: " << text;
+	for (const char *banner : {"Encrypted DVD support unavailable", "css library", "****"})
+		EXPECT_EQ(text.find(banner), std::string::npos) << banner << " in:\n" << text;
+}
 #endif
