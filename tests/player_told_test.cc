@@ -169,25 +169,39 @@ TEST_F(PlayerToldTest, AKilledWatcherIsToldByTheHostAndTheNextFilmPlays)
 }
 TEST_F(PlayerToldTest, AButtonWhoseJumpTheFormatForbidsIsRefusedNotActivated)
 {
-	// The "Play" button of the main menu jumps within a title set from the
-	// disc's own menu: libdvdnav would abort the player at OK.
+	// A button of the disc's own main menu that jumps within a title set:
+	// libdvdnav would abort the player when it runs the command, at OK, or
+	// at once when the button acts on being selected.
 	if (access("/usr/bin/dvdauthor", X_OK) != 0)
 		GTEST_SKIP() << "dvdauthor is missing";
 	ASSERT_EQ(system("python3 " SOURCE_DIR "/tests/make_crafted_dvds.py " SOURCE_DIR "/fixtures/tiny_dvd /tmp/crafted"),
 	          0);
-	makeDirs("/hdd/dvd");
-	ASSERT_EQ(system("cp -r /tmp/crafted/button-jump /hdd/dvd/Crafted"), 0);
-	writeFile(kJournalPath, "");
-	// The notice plays 3 s before the menu; OK then presses "Play".
-	RunResult r = runMovora({"OK", "sleep 5", "OK", "sleep 1", "EXIT", "wait \"Movie List of\" 15", "EXIT"});
-	EXPECT_FALSE(r.scriptFailed) << ::testing::PrintToString(r.errors);
-	EXPECT_GE(journalIndex("player vobplay cannot play: its navigation data is damaged (button 1 holds a jump within a "
-	                       "title set from outside any)"),
-	          0);
-	EXPECT_EQ(journalIndex("player vobplay stopped"), -1) << "the player aborted";
-	EXPECT_EQ(journalIndex("The player stopped"), -1) << "the player aborted";
-	EXPECT_GE(journalIndex("player vobplay ended 1"), 0);
+	const struct
+	{
+		const char *folder, *key, *reason;
+	} cases[] = {
+		{"button-jump", "OK", "button 1 holds a jump within a title set from outside any"},
+		{"button-auto-jump", "DOWN", "button 2 holds a jump within a title set from outside any"},
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.folder);
+		system("rm -rf /hdd/dvd");
+		makeDirs("/hdd/dvd");
+		ASSERT_EQ(system(("cp -r /tmp/crafted/" + std::string(c.folder) + " /hdd/dvd/Crafted").c_str()), 0);
+		writeFile(kJournalPath, "");
+		// The notice plays 3 s before the menu.
+		RunResult r = runMovora({"OK", "sleep 5", c.key, "sleep 1", "EXIT", "wait \"Movie List of\" 15", "EXIT"});
+		EXPECT_FALSE(r.scriptFailed) << ::testing::PrintToString(r.errors);
+		EXPECT_GE(journalIndex(std::string("player vobplay cannot play: its navigation data is damaged (") + c.reason +
+		                       ")"),
+		          0);
+		EXPECT_EQ(journalIndex("player vobplay stopped"), -1) << "the player aborted";
+		EXPECT_EQ(journalIndex("The player stopped"), -1) << "the player aborted";
+		EXPECT_GE(journalIndex("player vobplay ended 1"), 0);
+	}
 }
+
 TEST_F(PlayerToldTest, LibdvdreadsBannerDoesNotReachThePlayersOutput)
 {
 	// The player's standard output and error reach the viewer's terminal
