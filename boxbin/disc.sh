@@ -8,8 +8,10 @@
 # shelf keeps its medium kind and state in shelf/NAME.disc:
 #   kind=DVD+RW | DVD-RW | DVD-R | DVD-ROM
 #   state=blank | appendable | complete
-# An image without such a file (an old box's drive, a test's image) is a
-# pressed DVD-ROM.
+# An image without such a file (an old box's drive, a test's image), or
+# whose file names no kind, is a pressed disc of the kind below. The host's
+# Shelf is built with this line's value: keep it one line, KIND alone.
+pressed_kind=DVD-ROM
 
 # Whether DEVICE is the virtual writer rather than a real drive. test -b
 # follows links: a link to a block device is a real drive (the host's
@@ -51,9 +53,10 @@ disc_file() {
 	printf '%s.disc\n' "${image%.iso}"
 }
 
+# The first kind= line counts, as in the host's Shelf.
 disc_kind() {
-	kind=$(sed -n 's/^kind=//p' "$(disc_file "$1")" 2>/dev/null)
-	printf '%s\n' "${kind:-DVD-ROM}"
+	kind=$(sed -n '/^kind=/{s/^kind=//p;q;}' "$(disc_file "$1")" 2>/dev/null)
+	printf '%s\n' "${kind:-$pressed_kind}"
 }
 
 # The state as the image shows it: a disc without a volume is blank, and a
@@ -61,7 +64,7 @@ disc_kind() {
 # end was recorded leaves a used disc, as on a real writer).
 disc_state() {
 	recorded=$(sed -n 's/^state=//p' "$(disc_file "$1")" 2>/dev/null)
-	if [ "$(disc_kind "$1")" = "DVD-ROM" ]; then
+	if [ "$(disc_kind "$1")" = "$pressed_kind" ]; then
 		echo complete
 	elif ! has_volume "$1"; then
 		echo blank

@@ -19,7 +19,7 @@
 class FrameBufferFile
 {
 public:
-	static const int width = 720, height = 576;
+	static constexpr int width = 720, height = 576;
 	static const char *defaultPath() { return "/dev/fb0"; }
 
 	FrameBufferFile() = default;

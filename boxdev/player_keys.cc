@@ -12,6 +12,9 @@ const PlayerKey playerKeys[] = {
 	{remoteYellow, remoteYellow, playerSubtitles, "subs"},
 	{remoteBlue, remoteBlue, playerSeekOn, "+1min"},
 	{remote0, remote9, playerDigit, "chapter, 0 -10s"},
+	// The remote's spare key: nothing else in a film, and the PC sends it
+	// too (the page's button, the keyboard's a).
+	{remoteBackspace, remoteBackspace, playerAngle, "angle"},
 };
 const size_t playerKeyCount = sizeof playerKeys / sizeof playerKeys[0];
 

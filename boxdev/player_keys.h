@@ -11,7 +11,7 @@
 enum PlayerAction
 {
 	playerNothing, playerPause, playerStop, playerChapterBack, playerChapterOn, playerTitleOn, playerTitleBack,
-	playerMenu, playerAudio, playerSubtitles, playerSeekOn, playerDigit,
+	playerMenu, playerAudio, playerSubtitles, playerSeekOn, playerDigit, playerAngle,
 };
 
 struct PlayerKey

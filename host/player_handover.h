@@ -78,7 +78,7 @@ public:
 	std::function<void(bool running)> onRunning;
 
 	// At most this many pictures a second reach the listeners.
-	static const int maxPicturesPerSecond = 25;
+	static constexpr int maxPicturesPerSecond = 25;
 
 	// Device paths (tests point them elsewhere).
 	std::string frameBufferPath = FrameBufferFile::defaultPath();

@@ -20,15 +20,17 @@ bool endsWith(const std::string &s, const std::string &end)
 	return s.size() > end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
 
-// The kind recorded beside an image; an image without a record is pressed.
+// The kind recorded beside an image, by its first kind= line; an image
+// without a record, or whose record names no kind, is pressed. The box's
+// disc tools (disc.sh) hold that kind; the build takes it from there.
 std::string kindOf(const std::string &record)
 {
 	std::ifstream in(record);
 	std::string line;
 	while (std::getline(in, line))
 		if (line.compare(0, 5, "kind=") == 0)
-			return line.substr(5);
-	return "DVD-ROM";
+			return line.size() > 5 ? line.substr(5) : PRESSED_KIND;
+	return PRESSED_KIND;
 }
 }
 

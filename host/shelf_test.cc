@@ -92,12 +92,20 @@ TEST_F(ShelfTest, TheHostAndTheDiscToolsReadTheTrayAlike)
 	} cases[] = {
 		{"a blank DVD-R with its record", kDrive, "shelf/blank-dvd-r.iso", "blank-dvd-r", "DVD-R", true},
 		{"an image without a record", kDrive, "shelf/demo-disc.iso", "demo-disc", "DVD-ROM", true},
+		{"a record that names no kind", kDrive, "shelf/no-kind.iso", "no-kind", "DVD-ROM", true},
+		{"a record whose kind is empty", kDrive, "shelf/empty-kind.iso", "empty-kind", "DVD-ROM", true},
+		{"a record with two kinds: the first counts", kDrive, "shelf/two-kinds.iso", "two-kinds", "DVD+RW", true},
 		{"the empty tray", kDrive, "no-disc", "", "", true},
 		{"no tray link at all", kDrive, "", "", "", true},
 		{"a plain file outside the drives' folder", "/hdd/drive.iso", "", "", "", false},
 		{"a link to a block device", kDrive, "/dev/loop0", "", "", false},
 	};
 	writeFile("/hdd/drive.iso", "not a drive");
+	for (const char *name : {"no-kind", "empty-kind", "two-kinds"})
+		writeFile(shelf + "/" + name + ".iso", "");
+	writeFile(shelf + "/no-kind.disc", "state=blank\n");
+	writeFile(shelf + "/empty-kind.disc", "kind=\nstate=blank\n");
+	writeFile(shelf + "/two-kinds.disc", "kind=DVD+RW\nstate=blank\nkind=DVD-R\n");
 	mkdir("/dev/cdroms/no-disc", 0755);
 	for (const Case &c : cases)
 	{

@@ -41,7 +41,7 @@ class movora_Run : public eWindow
 
 public:
 	// How often a job's progress is asked for.
-	static const int kProgressSeconds = 5;
+	static constexpr int kProgressSeconds = 5;
 
 	explicit movora_Run(eString command);
 	~movora_Run() override;

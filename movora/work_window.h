@@ -19,7 +19,7 @@ public:
 	static void run(const eString &title, const eString &text, const BackgroundWork::Work &work);
 
 	// How long a work may take before the window is shown.
-	static const int kQuietMs = 300;
+	static constexpr int kQuietMs = 300;
 
 private:
 	WorkWindow(const eString &title, const eString &text, const bool &ended);

@@ -58,7 +58,7 @@ public:
 
 	// A navigation program that loops without reaching a block is cut off
 	// after this many steps (read() then fails).
-	static const long maxStepsWithoutBlock = 10000;
+	static constexpr long maxStepsWithoutBlock = 10000;
 
 	// Whether the current place shows buttons (a menu).
 	bool hasButtons();

@@ -298,13 +298,6 @@ void Playback::handleKey(const std::string &name)
 			jumped();  // an auto-action button: the disc goes on at once
 		showHighlight();
 	}
-	else if (key == remoteBackspace)
-	{
-		// The remote's spare key takes the next angle. It is not in the
-		// player's key table, whose help lines are the PC's: there
-		// Backspace is EXIT.
-		disc_.nextAngle();  // libdvdnav goes over at the angle block's next unit
-	}
 	else switch (action)
 	{
 	case playerPause:
@@ -345,6 +338,9 @@ void Playback::handleKey(const std::string &name)
 		break;
 	case playerSubtitles:
 		nextSubtitles();
+		break;
+	case playerAngle:
+		disc_.nextAngle();  // libdvdnav goes over at the angle block's next unit
 		break;
 	default:
 		break;

@@ -57,14 +57,14 @@ public:
 
 	// How long a pressed button shows its "activated" colours before the
 	// disc goes on.
-	static const int activatedMs = 150;
+	static constexpr int activatedMs = 150;
 
 	// Where the viewer left this disc's film is kept here: offered at the
 	// start, remembered at EXIT during a title, forgotten at the end of
 	// the disc's program. Set before run().
 	ResumePoints *resume = 0;
 	// How long the offer to resume stays.
-	static const int resumeOfferMs = 6000;
+	static constexpr int resumeOfferMs = 6000;
 
 	// Without pacing every picture is shown at once and still frames end
 	// at once (the bench).

@@ -43,7 +43,7 @@ public:
 	// How long a write may wait for room while the front-end plays: the
 	// ring then holds more than two seconds ahead of what is heard, so
 	// the wait only keeps the decoder from running further ahead.
-	static const int writeWaitMs = 100;
+	static constexpr int writeWaitMs = 100;
 
 private:
 	SoundDeviceFile device_;

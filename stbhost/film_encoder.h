@@ -36,7 +36,7 @@ public:
 		// so that the page's video goes on (a paused film, a still menu).
 		std::chrono::milliseconds repeatAfter{200};
 	};
-	static const int width = 720, height = 576;
+	static constexpr int width = 720, height = 576;
 
 	FilmEncoder(FilmStream &out, Settings settings);
 	FilmEncoder(FilmStream &out) : FilmEncoder(out, Settings()) {}

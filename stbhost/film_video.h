@@ -21,7 +21,7 @@ extern "C" {
 class FilmVideo
 {
 public:
-	static const int width = 720, height = 576;
+	static constexpr int width = 720, height = 576;
 	struct Settings
 	{
 		int crf = 23;

@@ -1,7 +1,9 @@
 #include "key_dispatch.h"
 
+#include "ewidget.h"
 #include "hostapp.h"
 #include "player_handover.h"
+#include "remote_keys.h"
 
 void dispatchKeyAction(const KeyAction &action, const std::function<void()> &snapshot,
                        const std::function<void()> &redraw)
@@ -10,7 +12,7 @@ void dispatchKeyAction(const KeyAction &action, const std::function<void()> &sna
 	switch (action.kind)
 	{
 	case KeyAction::Remote: host->deliverKey(action.key); break;
-	case KeyAction::Quit: host->deliverKey(HostApp::keyFromName("EXIT")); break;
+	case KeyAction::Quit: host->deliverKey(KEY_EXIT); break;
 	case KeyAction::Snapshot:
 		if (snapshot)
 			snapshot();
@@ -28,7 +30,13 @@ void dispatchKeyAction(const KeyAction &action, const std::function<void()> &sna
 bool carryKeyToPlayer(const KeyAction &action, const std::function<void()> &snapshot)
 {
 	if (action.kind == KeyAction::Remote)
-		return PlayerHandover::getInstance()->sendKey(HostApp::keyName(action.key));
+	{
+		// The device carries the remote's keys by name; a typed byte is no
+		// key of the remote and means nothing to the player.
+		if (action.key < KEY_UP || action.key - KEY_UP >= remoteKeyCount)
+			return true;
+		return PlayerHandover::getInstance()->sendKey(remoteKeyName(action.key - KEY_UP));
+	}
 	if (action.kind == KeyAction::Snapshot && snapshot)
 		snapshot();
 	return true;

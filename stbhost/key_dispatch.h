@@ -15,8 +15,8 @@ void dispatchKeyAction(const KeyAction &action, const std::function<void()> &sna
 
 // Any thread, while the player holds the remote control: a remote key goes
 // into its remote-control device, Snapshot calls `snapshot` (a picture of
-// the film), the rest means nothing to the player. False when a remote key
-// does not reach it.
+// the film), the rest (a typed byte too) means nothing to the player. False
+// when a remote key does not reach it.
 bool carryKeyToPlayer(const KeyAction &action, const std::function<void()> &snapshot);
 
 #endif

@@ -46,13 +46,27 @@ const struct
 	{TermF1, KEY_RED, "F1"}, {TermF2, KEY_GREEN, "F2"}, {TermF3, KEY_YELLOW, "F3"}, {TermF4, KEY_BLUE, "F4"},
 };
 
-// The terminal's name of a remote key (RemoteKey): its named key, or the
-// digit itself.
+// The letters that press a remote key outside a text field. The remote's
+// BACKSPACE (the player's angle key) has no key of its own on the PC, whose
+// Backspace is EXIT there: a presses it.
+const struct
+{
+	char letter;
+	eRCKey key;
+} letterKeys[] = {
+	{'r', KEY_RED}, {'g', KEY_GREEN}, {'y', KEY_YELLOW}, {'b', KEY_BLUE}, {'a', KEY_BACKSPACE},
+};
+
+// The terminal's name of a remote key (RemoteKey): its named key, its
+// letter, or the digit itself.
 std::string terminalName(int remoteKey)
 {
 	for (const auto &k : namedKeys)
 		if (k.key == KEY_UP + remoteKey)
 			return k.name;
+	for (const auto &k : letterKeys)
+		if (k.key == KEY_UP + remoteKey)
+			return std::string(1, k.letter);
 	return remoteKeyName(remoteKey);
 }
 }
@@ -75,12 +89,11 @@ KeyAction mapTerminalKey(int key, const KeyContext &context)
 		return key >= 0x20 && key != 0x7f ? typed(key) : only(KeyAction::None);
 	if (key >= '0' && key <= '9')
 		return remote((eRCKey)(KEY_0 + (key - '0')));
+	for (const auto &k : letterKeys)
+		if (k.letter == key)
+			return remote(k.key);
 	switch (key)
 	{
-	case 'r': return remote(KEY_RED);
-	case 'g': return remote(KEY_GREEN);
-	case 'y': return remote(KEY_YELLOW);
-	case 'b': return remote(KEY_BLUE);
 	case 'q': return context.hostMenu ? only(KeyAction::Quit) : only(KeyAction::None);
 	case 0x0c: return only(KeyAction::Redraw);  // Ctrl-L
 	default: return only(KeyAction::None);
@@ -151,21 +164,59 @@ const char *keyHelpLine()
 	return " Arrows move  Enter OK  Esc/Bksp EXIT  F1-F4 or r g y b colours  0-9  q quit (menu)";
 }
 
-std::string playerHelpLine()
+namespace
 {
-	std::string line = " Player: ";
+// The player's keys for a help line, one entry a key or keys ("Enter
+// pause", "Up/Down title"), from the player's own table.
+std::vector<std::string> playerHelpEntries()
+{
+	std::vector<std::string> entries;
+	std::string keys;
 	for (size_t i = 0; i < playerKeyCount; ++i)
 	{
 		const PlayerKey &k = playerKeys[i];
-		line += terminalName(k.first);
+		keys += terminalName(k.first);
 		if (k.last != k.first)
-			line += "-" + terminalName(k.last);
+			keys += "-" + terminalName(k.last);
 		if (i + 1 < playerKeyCount && std::string(playerKeys[i + 1].help) == k.help)
-			line += "/";
+			keys += "/";
 		else
-			line += std::string(" ") + k.help + "  ";
+		{
+			entries.push_back(keys + " " + k.help);
+			keys.clear();
+		}
 	}
-	return line + "F12 picture";
+	entries.push_back("F12 picture");
+	return entries;
+}
+
+const char playerHelpStart[] = " Player: ";
+}
+
+std::string playerHelpLine()
+{
+	std::string line = playerHelpStart;
+	for (const std::string &entry : playerHelpEntries())
+		line += (line.size() > sizeof playerHelpStart - 1 ? "  " : "") + entry;
+	return line;
+}
+
+std::vector<std::string> playerHelpRows(size_t width)
+{
+	std::vector<std::string> rows{playerHelpStart};
+	bool first = true;  // no entry placed yet
+	for (const std::string &entry : playerHelpEntries())
+	{
+		if (!first && rows.back().size() + 2 + entry.size() > width)
+			rows.push_back(" " + entry);
+		else
+			rows.back() += (first ? "" : "  ") + entry;
+		first = false;
+	}
+	for (std::string &row : rows)
+		if (row.size() > width)
+			row.resize(width);  // a terminal narrower than one entry
+	return rows;
 }
 
 const char *viewHelpLine()

@@ -29,7 +29,8 @@ struct KeyContext
 };
 
 // Arrows move, Enter is OK, Escape and Backspace are EXIT, F1..F4 and r g
-// y b are the colour keys, digits are the number keys, q in the host's menu
+// y b are the colour keys, digits are the number keys, a is the remote's
+// BACKSPACE (the player's angle key), q in the host's menu
 // leaves it, F12 writes a picture. While a text field is edited every
 // printable byte is typed, Backspace deletes and Escape ends the edit.
 KeyAction mapTerminalKey(int termKey, const KeyContext &context);
@@ -49,6 +50,9 @@ KeyContext currentKeyContext();
 // The help line while the player holds the screen: each key of the
 // player's own table (player_keys.h) by its terminal name, and F12.
 std::string playerHelpLine();
+// The same, in as many rows of at most `width` columns as it takes, an
+// entry ("Up/Down title") never split between two.
+std::vector<std::string> playerHelpRows(size_t width);
 
 // The help line the front-end shows below the screen (at most 90 columns).
 const char *keyHelpLine();

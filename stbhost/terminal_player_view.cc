@@ -27,9 +27,9 @@ TerminalPlayerView::~TerminalPlayerView()
 	stop();
 }
 
-std::string TerminalPlayerView::helpLine()
+std::vector<std::string> TerminalPlayerView::helpRows(size_t width)
 {
-	return playerHelpLine();
+	return playerHelpRows(width);
 }
 
 void TerminalPlayerView::writeAll(const std::string &text)
@@ -86,14 +86,19 @@ void TerminalPlayerView::drawPicture(const std::vector<uint32_t> &pixels)
 	struct winsize ws;
 	if (ioctl(tty_, TIOCGWINSZ, &ws) < 0 || ws.ws_row < 2 || ws.ws_col < 1)
 		return;
+	// The help takes the rows it needs (an 80-column terminal cannot show
+	// every key in one), and the picture the rest.
+	std::vector<std::string> help = helpRows(ws.ws_col);
+	if (help.size() > (size_t)ws.ws_row / 2)
+		help.resize(1);
+	const int pictureRows = ws.ws_row - (int)help.size();
 	// A slow terminal holds this thread up, and the hand-over thread then
 	// skips the pictures that came meanwhile: the view never lags.
-	std::string out = painter_.paint(pixels, ws.ws_col, ws.ws_row - 1, trueColour_);
+	std::string out = painter_.paint(pixels, ws.ws_col, pictureRows, trueColour_);
 	if (out.empty())
 		return;
-	std::string help = helpLine();
-	help.resize(ws.ws_col < help.size() ? ws.ws_col : help.size());
-	out += "\033[" + std::to_string(ws.ws_row) + ";1H\033[7m" + help + "\033[0m\033[K";
+	for (size_t i = 0; i < help.size(); ++i)
+		out += "\033[" + std::to_string(pictureRows + 1 + i) + ";1H\033[7m" + help[i] + "\033[0m\033[K";
 	writeAll(out);
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "half_block_painter.h"
 
@@ -30,8 +31,8 @@ public:
 	// F12 while the player runs; called on the key thread.
 	std::function<void()> onSnapshot;
 
-	// The help line below the picture.
-	static std::string helpLine();
+	// The help below the picture, in rows of at most `width` columns.
+	static std::vector<std::string> helpRows(size_t width);
 
 private:
 	int tty_;

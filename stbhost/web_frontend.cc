@@ -156,6 +156,7 @@ WebFrontend::WebFrontend() : impl_(new Impl(*this))
 		return impl_->text;
 	};
 	impl_->server.helpLine = keyHelpLine();
+	impl_->server.playerHelpLine = playerHelpLine();
 }
 
 WebFrontend::~WebFrontend()

@@ -9,6 +9,7 @@
 #include "edebug.h"
 #include "host_options.h"
 #include "keyscript.h"
+#include "remote_keys.h"
 #include "visible_text.h"
 #include "web_daemon.h"
 #include "web_events.h"
@@ -32,6 +33,15 @@ std::string trimmed(const std::string &s)
 	if (b == std::string::npos)
 		return std::string();
 	return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+// The remote's keys as /key takes them, from the one table of names.
+std::string remoteKeyNames()
+{
+	std::string names;
+	for (int key = 0; key < remoteKeyCount; ++key)
+		names += std::string(names.empty() ? "" : ", ") + remoteKeyName(key);
+	return names;
 }
 
 // Part of a client's input fit for a message: short and printable.
@@ -105,8 +115,8 @@ struct WebServer::Impl
 		bool ok = keyboard ? termKeysOfBrowserKey(body, &input.keys) : KeyScript::keysOfLine(body, &input.keys, &error);
 		if (!ok)
 			return WebAnswer::error(400, keyboard ? "unknown keyboard key: " + shown(body)
-			                                      : "expected one key name (OK, EXIT, UP, DOWN, LEFT, RIGHT, RED, "
-			                                        "GREEN, YELLOW, BLUE, 0 to 9) or text \"...\", not: " + shown(body));
+			                                      : "expected one key name (" + remoteKeyNames() +
+			                                            ") or text \"...\", not: " + shown(body));
 		switch (owner.keySink ? owner.keySink(std::move(input)) : PressResult::Busy)
 		{
 		case PressResult::Taken:
@@ -127,7 +137,9 @@ struct WebServer::Impl
 		std::string names;
 		for (const std::string &name : namedBrowserKeys())
 			names += (names.empty() ? "\"" : ",\"") + name + "\"";
-		return text("{\"help\":\"" + jsonEscaped(owner.helpLine) + "\",\"named\":[" + names + "]}\n", "application/json");
+		return text("{\"help\":\"" + jsonEscaped(owner.helpLine) + "\",\"player\":\"" +
+		                jsonEscaped(owner.playerHelpLine) + "\",\"named\":[" + names + "]}\n",
+		            "application/json");
 	}
 
 	// Every request that passed the access rules.

@@ -57,8 +57,9 @@ public:
 	std::function<PressResult(RemoteInput)> keySink;
 	// The screen text now; called on the server's threads.
 	std::function<std::string()> screenText;
-	// The keyboard's help line shown under the remote.
-	std::string helpLine;
+	// The keyboard's help lines shown under the remote: the GUI's, and the
+	// player's while it holds the remote control.
+	std::string helpLine, playerHelpLine;
 	// The film's stream, where the host can encode one (else /film.mp4 is
 	// 404); it must outlive the server.
 	FilmStream *film = nullptr;

@@ -66,6 +66,8 @@ TEST(TerminalKeyMap, MapsTheKeyboardToTheRemoteControl)
 		{'g', false, false, KeyAction::Remote, "GREEN"},
 		{'y', false, false, KeyAction::Remote, "YELLOW"},
 		{'b', false, false, KeyAction::Remote, "BLUE"},
+		{'a', false, false, KeyAction::Remote, "BACKSPACE"},
+		{'a', true, false, KeyAction::Remote, "'a'"},
 		{'7', false, false, KeyAction::Remote, "7"},
 		{'r', true, false, KeyAction::Remote, "'r'"},
 		{'7', true, false, KeyAction::Remote, "'7'"},

@@ -315,6 +315,8 @@ TEST_F(TerminalSessionTest, WithoutASoundCardTheFilmPlaysSilentAndTheLogSaysSoOn
 	{
 		press("\r");
 		ASSERT_TRUE(waitFor("Player: Enter pause", 15)) << readFile(hostBox + "/stbhost.log");
+		// The help's last keys, on a row of their own in 100 columns.
+		EXPECT_TRUE(waitFor("a angle  F12 picture", 5)) << seen.substr(mark);
 		press("\033");  // Esc: stop
 		ASSERT_TRUE(waitFor("Movie List of", 15)) << readFile(hostBox + "/stbhost.log");
 	}

@@ -186,10 +186,17 @@ async function playTheFilm(page) {
   check(seen.loudest > -70, `the film is silent in the page (${sound})`);
   check(Math.abs(seen.frequency - 440) < 15, `the film's sound is not the 440 Hz tone: ${sound}`);
 
+  // The keyboard's help during the film is the player's, as the host gives it.
+  const filmHelp = await page.$eval('#help', (p) => p.textContent);
+  check(filmHelp.startsWith('Player: Enter pause') && filmHelp.includes('a angle'),
+    `the help during the film is not the player's: ${filmHelp}`);
+
   // EXIT ends the film; its stream ends and the GUI's picture returns.
   await page.click('button[data-key="EXIT"]');
   await waitForScreen('Movie List of', 15);
   await page.waitForFunction(() => !document.querySelector('.tv').classList.contains('film'), { timeout: 5000 });
+  await page.waitForFunction(() => document.getElementById('help').textContent.startsWith('Keyboard: '),
+    { timeout: 5000 });
   const version = await settledPictureVersion(20);
   await page.waitForFunction((v) => Number(document.getElementById('screen').dataset.version) >= v,
     { timeout: 10000 }, version);

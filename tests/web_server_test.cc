@@ -216,6 +216,10 @@ TEST_F(WebServerTest, KeyboardKeysMeanWhatTheyMeanInTheTerminal)
 	ASSERT_TRUE(keys);
 	EXPECT_NE(keys->body.find("\"ArrowUp\""), std::string::npos) << keys->body;
 	EXPECT_NE(keys->body.find("Enter OK"), std::string::npos) << keys->body;
+	// The player's line, for the page to show during a film, is the one
+	// the terminal shows.
+	EXPECT_NE(keys->body.find("\"player\":\" Player: Enter pause"), std::string::npos) << keys->body;
+	EXPECT_NE(keys->body.find("a angle"), std::string::npos) << keys->body;
 	res = post("/keyboard", "q");
 	ASSERT_TRUE(res);
 	EXPECT_EQ(res->status, 204);
@@ -294,11 +298,14 @@ TEST_F(BoxTest, PressesGoToThePlayerWhileItHoldsTheRemoteControl)
 {
 	const std::string box = "/tmp/webbox";
 	makeDvdFolder(box + "/hdd/dvd/Film");
-	// The player draws a grey picture, then plays until the test releases it.
+	// The player draws a grey picture, keeps the keys its remote control
+	// brings, then plays until the test releases it.
 	writeFile(box + "/var/dvd/vobplay",
 	          "#!/bin/sh\nhead -c 1658880 /dev/zero | tr '\\0' '\\200' | dd of=/dev/fb0 bs=4096 seek=1 conv=notrunc 2>/dev/null\n"
+	          "cat /dev/rc0 >/hdd/keys & reader=$!\n"
 	          ": >/hdd/drawn\n"
-	          "for i in $(seq 200); do [ -e /hdd/release ] && exit 0; sleep 0.05; done\n", 0755);
+	          "for i in $(seq 200); do [ -e /hdd/release ] && break; sleep 0.05; done\n"
+	          "kill $reader\n", 0755);
 	const std::string shot = "/tmp/webfilm.png";
 	unlink(shot.c_str());
 	writeFile(box + "/var/etc/stbhost.conf",
@@ -334,9 +341,18 @@ TEST_F(BoxTest, PressesGoToThePlayerWhileItHoldsTheRemoteControl)
 	EXPECT_EQ(film[0], 0x808080u);
 	EXPECT_EQ(film[576 / 2 * 720 + 720 / 2], 0x808080u);
 
+	// The angle key, from the page's button and from its keyboard; text
+	// typed into no field means nothing to the player.
+	ASSERT_EQ(press("BACKSPACE")->status, 204);
+	ASSERT_EQ(host.client().Post("/keyboard", token, "a", "text/plain")->status, 204);
+	ASSERT_EQ(press("text \"x\"")->status, 204);
 	auto toPlayer = press("EXIT");
 	ASSERT_TRUE(toPlayer);
 	EXPECT_EQ(toPlayer->status, 204) << toPlayer->body;
+	std::string keys;
+	for (int i = 0; i < 100 && keys.find("EXIT") == std::string::npos; ++i, usleep(50000))
+		keys = readFile(box + "/hdd/keys");
+	EXPECT_EQ(keys, "BACKSPACE\nBACKSPACE\nEXIT\n");
 
 	writeFile(box + "/hdd/release", "");
 	ASSERT_TRUE(logShows("[web] the GUI holds")) << host.log();

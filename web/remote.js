@@ -138,14 +138,24 @@
     if (filmPlays) tv.classList.add('film');
   });
 
+  // The keyboard's help line: the GUI's, or the player's during a film. The
+  // host gives both, from the tables its key map and the player read.
+  const help = { gui: '', player: '' };
+  function showHelp() {
+    const line = filmPlays && help.player ? help.player.trim() : help.gui ? 'Keyboard: ' + help.gui.trim() : '';
+    document.getElementById('help').textContent = line;
+  }
+
   function filmStarts() {
     filmPlays = true;
+    showHelp();
     pictureAtEnd = -1;
     playStream();
   }
 
   function filmEnds() {
     filmPlays = false;
+    showHelp();
     stopStream();
     if (!tv.classList.contains('film')) return hideFilm();
     // The film's last picture stays until the GUI's has loaded.
@@ -242,7 +252,9 @@
     .then((response) => response.json())
     .then((keys) => {
       named = keys.named;
-      document.getElementById('help').textContent = 'Keyboard: ' + keys.help.trim();
+      help.gui = keys.help || '';
+      help.player = keys.player || '';
+      showHelp();
     })
     .catch(() => {});
 
