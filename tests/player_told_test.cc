@@ -51,6 +51,8 @@ protected:
 		EXPECT_FALSE(r.scriptFailed) << what << ": " << ::testing::PrintToString(r.errors);
 		EXPECT_TRUE(messageShown) << what << ": the TV told nothing";
 		EXPECT_GE(journalIndex("player vobplay ended 1"), 0) << what;
+		// The player told it: the host does not tell it a second time.
+		EXPECT_EQ(journalIndex("messagebox \"Player\""), -1) << what;
 	}
 };
 
