@@ -24,6 +24,24 @@ void eLockableDevice::unlock()
 		lockChanged(false);
 }
 
+namespace
+{
+// A player that died without a word is told once the screen and the
+// remote control are both back (plug-ins free them in either order), so
+// the viewer can answer the message before the plug-in's list returns.
+void tellHowThePlayerEnded()
+{
+	if (!fbClass::getInstance()->islocked() && !eRCInput::getInstance()->islocked())
+		PlayerHandover::getInstance()->tellHowThePlayerEnded();
+}
+}
+
+void eRCInput::lockChanged(bool locked)
+{
+	if (!locked)
+		tellHowThePlayerEnded();
+}
+
 eRCInput *eRCInput::getInstance()
 {
 	static eRCInput rc;
@@ -57,6 +75,7 @@ void fbClass::lockChanged(bool locked)
 		PlayerHandover::getInstance()->end();
 		if (lockListener_)
 			lockListener_(false);
+		tellHowThePlayerEnded();
 	}
 }
 

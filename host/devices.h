@@ -35,6 +35,7 @@ public:
 	static eRCInput *getInstance();
 private:
 	eRCInput() : eLockableDevice("rc") {}
+	void lockChanged(bool locked) override;
 };
 
 class fbClass : public eLockableDevice

@@ -10,6 +10,7 @@
 #include "devices.h"
 #include "ebase.h"
 #include "edebug.h"
+#include "emessagebox.h"
 #include "ewindow.h"
 #include "journal.h"
 #include "keynames.h"
@@ -66,6 +67,12 @@ HostApp::HostApp()
 	loop->nextWakeHook = [this] { return nextWakeMs(); };
 	eWidget::setApplication(this);
 	fbClass::lockListener_ = [this](bool locked) { screenHandedOver(locked); };
+	// A player that died without a word: a short message, which OK or EXIT
+	// ends early, before the plug-in's list returns.
+	PlayerHandover::getInstance()->onPlayerStopped = [](const std::string &line) {
+		eMessageBox box(line, "Player", eMessageBox::btOK | eMessageBox::iconError, eMessageBox::btOK, 4);
+		runModal(box);
+	};
 }
 
 void HostApp::addFrontEnd(FrontEnd *frontEnd)

@@ -1,6 +1,11 @@
 #include "player_handover.h"
 
+#include <dlfcn.h>
+#include <errno.h>
+#include <signal.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -79,6 +84,11 @@ void PlayerHandover::begin()
 			rc_.drain();
 	}
 	mapping.unlock();
+	guiThread_ = std::this_thread::get_id();
+	{
+		std::lock_guard<std::mutex> lock(untoldLock_);
+		untold_.clear();
+	}
 	stop_ = false;
 	finished_ = false;
 	active_ = true;
@@ -204,4 +214,65 @@ void PlayerHandover::run()
 		tickDelay = tick();
 	}
 	finished_ = true;
+}
+
+int PlayerHandover::signalOf(int status)
+{
+	if (status == -1)
+		return 0;
+	if (WIFSIGNALED(status))
+		return WTERMSIG(status);
+	// sh -c reports a command that a signal ended as 128 + its number; the
+	// player line is a list, so the shell stays and only this tells.
+	if (WIFEXITED(status) && WEXITSTATUS(status) > 128 && WEXITSTATUS(status) < 128 + NSIG)
+		return WEXITSTATUS(status) - 128;
+	return 0;
+}
+
+void PlayerHandover::commandEnded(const char *command, int status)
+{
+	// Only the player line: the command the plug-in runs on the GUI thread
+	// while the screen is handed over. The first end by a signal counts
+	// (the line after it, the key cache's removal, ends well).
+	if (!active_ || std::this_thread::get_id() != guiThread_)
+		return;
+	const int sig = signalOf(status);
+	if (!sig)
+		return;
+	const char *what = strsignal(sig);
+	std::lock_guard<std::mutex> lock(untoldLock_);
+	if (!untold_.empty())
+		return;
+	untold_ = std::string("The player stopped: ") + (what ? what : "a signal");
+	eDebug("[host] %s (signal %d ended %s, which told nothing)", untold_.c_str(), sig, command);
+}
+
+void PlayerHandover::tellHowThePlayerEnded()
+{
+	std::string line;
+	{
+		std::lock_guard<std::mutex> lock(untoldLock_);
+		line.swap(untold_);
+	}
+	if (!line.empty() && onPlayerStopped)
+		onPlayerStopped(line);
+}
+
+// The plug-ins run the player with system(), which the host provides in
+// front of the C library's (the host library comes before it in every
+// lookup, the plug-ins' too): the same call, and the hand-over learns how
+// the player ended, which the plug-in keeps to itself.
+extern "C" __attribute__((visibility("default"))) int system(const char *command)
+{
+	using SystemCall = int (*)(const char *);
+	static SystemCall next = (SystemCall)dlsym(RTLD_NEXT, "system");
+	if (!next)
+	{
+		errno = ENOSYS;
+		return -1;
+	}
+	const int status = next(command);
+	if (command)
+		PlayerHandover::getInstance()->commandEnded(command, status);
+	return status;
 }

@@ -41,6 +41,20 @@ public:
 	// The frame buffer is back: stops and joins the thread, throws away
 	// the keys the player left unread, unmaps the devices.
 	void end();
+	// The host's system() reports here how each command the GUI thread ran
+	// ended. A command run while the screen is handed over (the player
+	// line) that died of a signal, or whose shell says so (exit status
+	// 128+N), told the viewer nothing: that is kept until the screen and
+	// the remote control are back (tellHowThePlayerEnded).
+	void commandEnded(const char *command, int status);
+	// GUI thread, once neither the frame buffer nor the remote control is
+	// locked: a kept "The player stopped: ..." is logged and handed to
+	// onPlayerStopped, which shows it before the plug-in's list returns.
+	void tellHowThePlayerEnded();
+	std::function<void(const std::string &line)> onPlayerStopped;
+	// What a wait status says of a signal: its number, or 0.
+	static int signalOf(int status);
+
 	// Whether a hand-over runs (any thread may ask).
 	bool active() const { return active_.load(); }
 
@@ -87,6 +101,9 @@ private:
 	std::mutex mapped_;   // the frame buffer's mapping, which other threads copy
 	std::vector<std::pair<std::string, FrameListener>> listeners_;
 	std::function<int()> tick_;
+	std::thread::id guiThread_;   // the thread that began the hand-over
+	std::mutex untoldLock_;
+	std::string untold_;          // the player's end, not yet told
 };
 
 #endif

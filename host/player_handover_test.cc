@@ -1,6 +1,10 @@
 // The hand-over thread between a fake player (this test, drawing into the
 // frame buffer device) and the front-ends (a frame listener).
 
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -213,4 +217,42 @@ TEST_F(Handover, AKeyScriptDrivesThePlayerWhileItHoldsTheScreen)
 	EXPECT_EQ(script.errors()[0], "wait \"Movie\" timed out after 0.1 s") << "the player's screen has no text";
 	for (const std::string &s : screens)
 		EXPECT_EQ(s, PlayerScriptTarget::screenTextWhilePlaying());
+}
+
+// The host's system() hands back the C library's status unchanged, and the
+// hand-over reads from it whether a signal ended the command: the shell
+// itself killed, or a command inside a list, which the shell reports as
+// 128 + the signal's number.
+TEST(PlayerEnd, TheStatusOfTheHostsSystemTellsASignal)
+{
+	const struct
+	{
+		const char *command;
+		int exitCode;  // -1: killed by the signal
+		int signal;
+	} cases[] = {
+		{"exit 0", 0, 0},
+		{"exit 1", 1, 0},
+		{"exit 128", 128, 0},
+		{"kill -KILL $$", -1, SIGKILL},
+		{"cd / && sh -c 'kill -ABRT $$'", 128 + SIGABRT, SIGABRT},
+		{"cd / && sh -c 'kill -SEGV $$'", 128 + SIGSEGV, SIGSEGV},
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.command);
+		const int status = system(c.command);
+		if (c.exitCode < 0)
+		{
+			ASSERT_TRUE(WIFSIGNALED(status));
+			EXPECT_EQ(WTERMSIG(status), c.signal);
+		}
+		else
+		{
+			ASSERT_TRUE(WIFEXITED(status));
+			EXPECT_EQ(WEXITSTATUS(status), c.exitCode);
+		}
+		EXPECT_EQ(PlayerHandover::signalOf(status), c.signal);
+	}
+	EXPECT_EQ(PlayerHandover::signalOf(-1), 0) << "system() that could not run";
 }

@@ -12,6 +12,7 @@
 #include <dvdread/dvd_reader.h>
 
 #include "menu_language.h"
+#include "navigation_check.h"
 
 namespace
 {
@@ -62,6 +63,22 @@ const dvd_logger_cb readLogger = {readLogMessage};
 // first, and given up after this many skips in a row.
 const int skipSectors = 64;
 const int maxSkips = 200;
+
+// The button's command came with the film's blocks, after the check of the
+// IFO files: the same rule holds for it. libdvdnav would abort the player
+// on a jump the format forbids where the button stands, so the disc is
+// given up with the reason instead. The reason, or "" when it may run.
+std::string refusedButton(dvdnav_t *nav, const pci_t &pci, int button)
+{
+	NavigationDomain domain = dvdnav_is_domain_fp(nav)     ? NavigationDomain::FirstPlay
+	                          : dvdnav_is_domain_vmgm(nav) ? NavigationDomain::ManagerMenu
+	                          : dvdnav_is_domain_vtsm(nav) ? NavigationDomain::TitleSetMenu
+	                                                       : NavigationDomain::Title;
+	const char *fault = buttonFault(pci, button, domain);
+	if (!fault)
+		return "";
+	return "its navigation data is damaged (button " + std::to_string(button) + " holds " + fault + ")";
+}
 }
 
 // Marks the time the library was entered, for busyFor().
@@ -267,6 +284,22 @@ bool DiscNavigator::moveSelection(RemoteKey direction)
 		return false;
 	Call call(*this);
 	pci_t *pci = dvdnav_get_current_nav_pci(nav_);
+	// Moving onto an auto-action button activates it inside the library:
+	// its command is looked at first, as OK's is.
+	int32_t from = 0;
+	if (dvdnav_get_current_highlight(nav_, &from) == DVDNAV_STATUS_OK && from >= 1 && from <= pci->hli.hl_gi.btn_ns &&
+	    from <= 36)
+	{
+		const btni_t &b = pci->hli.btnit[from - 1];
+		const int to = direction == remoteUp ? b.up : direction == remoteDown ? b.down : direction == remoteLeft ? b.left
+		               : direction == remoteRight ? b.right : 0;
+		if (to >= 1 && to <= pci->hli.hl_gi.btn_ns && to <= 36 && pci->hli.btnit[to - 1].auto_action_mode)
+		{
+			const std::string why = refusedButton(nav_, *pci, to);
+			if (!why.empty())
+				return !fail(why);
+		}
+	}
 	if (direction == remoteUp)
 		dvdnav_upper_button_select(nav_, pci);
 	else if (direction == remoteDown)
@@ -293,10 +326,22 @@ void DiscNavigator::activate()
 	if (!hasButtons())
 		return;
 	Call call(*this);
+	pci_t *pci = dvdnav_get_current_nav_pci(nav_);
+	int32_t button = 0;
+	if (dvdnav_get_current_highlight(nav_, &button) == DVDNAV_STATUS_OK)
+	{
+		const std::string why = refusedButton(nav_, *pci, button);
+		if (!why.empty())
+		{
+			fail(why);
+			return;
+		}
+	}
 	settled_ = false;
-	dvdnav_button_activate(nav_, dvdnav_get_current_nav_pci(nav_));
+	dvdnav_button_activate(nav_, pci);
 	stop_ = None;
 }
+
 
 bool DiscNavigator::highlight(int *x0, int *y0, int *x1, int *y1, uint32_t colours[4], bool activated)
 {

@@ -48,8 +48,13 @@ public:
 	// Ends a still frame or a wait and reads on.
 	void skipStill();
 	void skipWait();
-	// Reads on after any other break.
-	void resume() { stop_ = None; }
+	// Reads on after any other break; a failure stays (a refused button
+	// fails the disc while the player still holds a still frame).
+	void resume()
+	{
+		if (stop_ != Failed)
+			stop_ = None;
+	}
 
 	// A navigation program that loops without reaching a block is cut off
 	// after this many steps (read() then fails).

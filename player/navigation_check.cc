@@ -1,6 +1,9 @@
 #include "navigation_check.h"
 
+#include <stdarg.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <string.h>
 
 #include <dvdread/dvd_reader.h>
 #include <dvdread/ifo_read.h>
@@ -8,39 +11,31 @@
 
 namespace
 {
-// Where a program chain runs; a command's meaning depends on it.
-enum class Domain
+using Domain = NavigationDomain;
+
+// libdvdread's messages while the check reads the IFO files. Its banner
+// about the missing decryption library is dropped: nothing here decrypts,
+// and DVDOpen would print it raw on the viewer's terminal at every start.
+// The rest go to the player's log, one line each.
+void logMessage(void *, dvd_logger_level_t level, const char *format, va_list args)
 {
-	FirstPlay,
-	ManagerMenu,   // the disc's own menus (VIDEO_TS.IFO)
-	TitleSetMenu,  // a title set's menus
-	Title,         // a title set's titles
-};
+	char text[512];
+	vsnprintf(text, sizeof text, format, args);
+	if (level == DVD_LOGGER_LEVEL_DEBUG || strstr(text, "Encrypted DVD support unavailable") ||
+	    strstr(text, "css library"))
+		return;
+	for (char *c = text; *c; ++c)
+		if (*c == '\n' || *c == '\r')
+			*c = ' ';
+	fprintf(stderr, "vobplay: libdvdread: %s\n", text);
+}
+const dvd_logger_cb logger = {logMessage};
 
 const char *const noCell = "a program names no cell";
 
-// The jumps and calls between the disc's parts, and where the format
-// allows each. A disc that breaks these is made by hand: libdvdnav asserts
-// on them, which ends the player. Links within a part are allowed anywhere.
 const char *misplacedJump(const vm_cmd_t &command, Domain domain)
 {
-	const uint8_t *b = command.bytes;
-	if ((b[0] >> 5) != 1 || !(b[0] & 0x10))  // not the jump and call group
-		return 0;
-	const bool manager = domain == Domain::FirstPlay || domain == Domain::ManagerMenu;
-	switch (b[1] & 0x0F)
-	{
-	case 2:  // to a title of the disc: from the disc's own parts only
-		return manager ? 0 : "a jump to a title from inside a title set";
-	case 3:  // to a title, or a chapter, of this title set: there is none
-	case 5:
-		return manager ? "a jump within a title set from outside any" : 0;
-	case 6:  // to a menu or the first play: not from a title
-		return domain == Domain::Title ? "a jump to a menu that a title may only call" : 0;
-	case 8:  // a call of a menu: from a title only
-		return domain == Domain::Title ? 0 : "a call of a menu from outside a title";
-	}
-	return 0;
+	return misplacedCommand(command.bytes, domain);
 }
 
 const char *commandsFault(const pgc_command_tbl_t *table, Domain domain)
@@ -114,7 +109,7 @@ const char *titleSetFault(const ifo_handle_t *vts)
 
 bool checkNavigationData(const std::string &path, std::string *why)
 {
-	dvd_reader_t *dvd = DVDOpen(path.c_str());
+	dvd_reader_t *dvd = DVDOpen2(0, &logger, path.c_str());
 	if (!dvd)
 		return true;
 	std::string fault;
@@ -149,4 +144,34 @@ bool checkNavigationData(const std::string &path, std::string *why)
 	if (!fault.empty())
 		*why = "its navigation data is damaged (" + fault + ")";
 	return fault.empty();
+}
+
+// The jumps and calls between the disc's parts, and where the format
+// allows each. A disc that breaks these is made by hand: libdvdnav asserts
+// on them, which ends the player. Links within a part are allowed anywhere.
+const char *misplacedCommand(const uint8_t b[8], NavigationDomain domain)
+{
+	if ((b[0] >> 5) != 1 || !(b[0] & 0x10))  // not the jump and call group
+		return 0;
+	const bool manager = domain == NavigationDomain::FirstPlay || domain == NavigationDomain::ManagerMenu;
+	switch (b[1] & 0x0F)
+	{
+	case 2:  // to a title of the disc: from the disc's own parts only
+		return manager ? 0 : "a jump to a title from inside a title set";
+	case 3:  // to a title, or a chapter, of this title set: there is none
+	case 5:
+		return manager ? "a jump within a title set from outside any" : 0;
+	case 6:  // to a menu or the first play: not from a title
+		return domain == NavigationDomain::Title ? "a jump to a menu that a title may only call" : 0;
+	case 8:  // a call of a menu: from a title only
+		return domain == NavigationDomain::Title ? 0 : "a call of a menu from outside a title";
+	}
+	return 0;
+}
+
+const char *buttonFault(const pci_t &pci, int button, NavigationDomain domain)
+{
+	if (button < 1 || button > pci.hli.hl_gi.btn_ns || button > 36)
+		return 0;
+	return misplacedCommand(pci.hli.btnit[button - 1].cmd.bytes, domain);
 }

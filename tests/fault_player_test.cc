@@ -23,12 +23,14 @@ class PlayerFaultTest : public BoxTest
 
 TEST_F(PlayerFaultTest, EverythingIsHandedBackWhateverEndedThePlayer)
 {
-	struct Case { const char *name; const char *end; };
+	// A stand-in that dies of the signal tells nothing itself: the host
+	// does, with the signal's name.
+	struct Case { const char *name; const char *end; const char *told; };
 	const std::vector<Case> cases = {
-		{"segmentation fault", "kill -SEGV $$"},
-		{"killed", "kill -KILL $$"},
-		{"aborted", "kill -ABRT $$"},
-		{"hung up", "kill -HUP $$"},
+		{"segmentation fault", "kill -SEGV $$", "The player stopped: Segmentation fault"},
+		{"killed", "kill -KILL $$", "The player stopped: Killed"},
+		{"aborted", "kill -ABRT $$", "The player stopped: Aborted"},
+		{"hung up", "kill -HUP $$", "The player stopped: Hangup"},
 	};
 	makeDvdFolder("/hdd/dvd/Film");
 	for (const Case &c : cases)
@@ -45,12 +47,15 @@ TEST_F(PlayerFaultTest, EverythingIsHandedBackWhateverEndedThePlayer)
 		Decoder::current = pattern;
 		writeFile(kJournalPath, "");
 
-		RunResult r = runMovora({"OK", "wait \"Movie List of\"", "OK", "wait \"Movie List of\"", "EXIT"});
+		const std::string told = std::string("wait \"") + c.told + "\"";
+		RunResult r = runMovora({"OK", told, "EXIT", "wait \"Movie List of\"", "OK", told, "EXIT",
+		                         "wait \"Movie List of\"", "EXIT"});
 		EXPECT_FALSE(r.scriptFailed) << ::testing::PrintToString(r.errors);
 		EXPECT_EQ(r.result, 0);
 		// Played twice: the host stayed whole after the first.
 		int first = journalIndex("player ran");
 		EXPECT_GE(journalIndex("player ran", first + 1), 0);
+		EXPECT_GE(journalIndex(std::string("[host] ") + c.told), first);
 		EXPECT_FALSE(exists("/tmp/dvdcss"));
 		EXPECT_FALSE(eRCInput::getInstance()->islocked());
 		EXPECT_FALSE(fbClass::getInstance()->islocked());
@@ -60,6 +65,33 @@ TEST_F(PlayerFaultTest, EverythingIsHandedBackWhateverEndedThePlayer)
 		EXPECT_TRUE(eStreamWatchdog::getInstance()->getNotifier()->isRunning());
 		EXPECT_TRUE(exists("/hdd/dvd/Film/VIDEO_TS/VIDEO_TS.IFO"));
 	}
+}
+
+TEST_F(PlayerFaultTest, APlayerKilledWithoutAWordIsToldByTheHostAndTheNextFilmPlays)
+{
+	makeDvdFolder("/hdd/dvd/Film");
+	// The first film kills itself with SIGKILL, as kill -9 from outside
+	// would; the second plays and ends well.
+	writeFile("/var/dvd/vobplay",
+	          "#!/bin/sh\nif [ ! -e /tmp/killed-once ]; then : >/tmp/killed-once; kill -KILL $$; fi\n"
+	          "echo player ran well >>$STBHOST_JOURNAL\n",
+	          0755);
+	unlink("/tmp/killed-once");
+	writeFile(kJournalPath, "");
+	RunResult r = runMovora({"OK", "wait \"The player stopped: Killed\"", "EXIT", "wait \"Movie List of\"", "OK",
+	                         "wait \"Movie List of\"", "EXIT"});
+	unlink("/tmp/killed-once");
+	EXPECT_FALSE(r.scriptFailed) << ::testing::PrintToString(r.errors);
+	const int told = journalIndex("messagebox \"Player\" \"The player stopped: Killed\"");
+	ASSERT_GE(told, 0) << "the viewer was not told";
+	EXPECT_GE(journalIndex("[host] The player stopped: Killed"), 0) << "not logged";
+	// Told once both devices were back and before the plug-in's list came
+	// back, and only for the film that died.
+	const int handedBack = journalIndex("unlock rc");
+	EXPECT_LT(handedBack, told);
+	EXPECT_LT(told, journalIndex("show \"", told + 1));
+	EXPECT_GE(journalIndex("player ran well", told), 0) << "the next film did not play";
+	EXPECT_EQ(journalIndex("messagebox", told + 1), -1) << "the film that ended well was told about";
 }
 
 TEST_F(PlayerFaultTest, APlayerCannotBreakTheDevicesUnderTheHost)

@@ -9,6 +9,14 @@ libdvdnav abort on, from a small real DVD folder and dvdauthor's output:
                     and title set 2 (a copy of 1) names no cell
   jump-to-title     a title's pre-command is a jump to a title, which only
                     the disc's own menus may hold
+  button-jump       the menu disc beside SOURCE (menu_dvd), whose main
+                    menu's "Play" button (the one selected first) jumps to a
+                    title within a title set, which the disc's own menu has
+                    none of; the command sits in the menu's navigation
+                    packet in VIDEO_TS.VOB, not in an IFO file
+  button-auto-jump  the same menu disc whose "Notice" button (below Play)
+                    acts when selected and jumps within a title set: DOWN
+                    alone would make libdvdnav run it
 
 usage: make_crafted_dvds.py SOURCE_DVD_FOLDER TARGET_FOLDER
 """
@@ -55,6 +63,21 @@ def crafted(source, target, kind):
             data[at + 1] = jump_tt
         patch(video_ts, 'VTS_01_0', to_jump_tt)
         return
+    if kind in ('button-jump', 'button-auto-jump'):
+        shutil.copytree(os.path.join(os.path.dirname(os.path.abspath(source)), 'menu_dvd'), folder)
+        vob = os.path.join(video_ts, 'VIDEO_TS.VOB')
+        data = bytearray(open(vob, 'rb').read())
+        title = 2 if kind == 'button-jump' else 1
+        jump_tt = bytes([0x30, 0x02, 0, 0, 0, title, 0, 0])
+        at = data.find(jump_tt)
+        assert at >= 0, 'the menu has no button jumping to title %d' % title
+        data[at + 1] = 0x03  # JumpVTS_TT
+        if kind == 'button-auto-jump':
+            # The button's entry (18 bytes) ends with its command; its
+            # fourth byte starts with the 2-bit auto-action mode.
+            data[at - 10 + 3] = (data[at - 10 + 3] & 0x3F) | 0x40
+        open(vob, 'wb').write(data)
+        return
     shutil.copytree(source, folder)
     if kind == 'no-title-sets':
         patch(video_ts, 'VIDEO_TS', lambda d: d.__setitem__(slice(0x3E, 0x40), b'\0\0'))
@@ -72,7 +95,7 @@ def crafted(source, target, kind):
 def main():
     source, target = sys.argv[1], sys.argv[2]
     os.makedirs(target, exist_ok=True)
-    for kind in ('no-title-sets', 'title-set-beyond', 'jump-to-title'):
+    for kind in ('no-title-sets', 'title-set-beyond', 'jump-to-title', 'button-jump', 'button-auto-jump'):
         crafted(source, target, kind)
 
 
