@@ -250,7 +250,9 @@ TEST_F(AuthoredDisc, RestartedTimeLinesDropNoPictureWhileTheSoundIsHeard)
 		ASSERT_TRUE(counts(&shown, &dropped)) << readFile(log);
 		EXPECT_EQ(dropped, 0) << shown << " shown";
 		if (row.seconds == 0)
+		{
 			EXPECT_GT(took, 5.5) << "three files of 2 s each";
+		}
 		unlink("/dev/dsp0");
 	}
 }
@@ -377,7 +379,9 @@ TEST_F(AuthoredDisc, ExitKeepsThePlaceAndOkGoesOnFromIt)
 		EXPECT_EQ(kept.compare(0, 17, "vobplay-resume 1\n"), 0) << kept;
 		EXPECT_NE(kept.find(" 1 2 2."), std::string::npos) << "title 1, chapter 2, 2.x s: " << kept;
 		if (std::string(row.before).size())
+		{
 			EXPECT_NE(readFile(log).find("ignored"), std::string::npos) << readFile(log);
+		}
 
 		start(fixture);
 		EXPECT_TRUE(waitFor([&] { return hasLine(picture()); }, 2)) << "the offer, without a key";
