@@ -1,13 +1,21 @@
 #include "player_script_target.h"
 
 #include "edebug.h"
+#include "ewidget.h"
 #include "journal.h"
-#include "keynames.h"
 #include "player_handover.h"
+#include "remote_keys.h"
 
 void PlayerScriptTarget::deliverKey(int key)
 {
-	std::string name = keyName(key);
+	// The device carries the remote's keys; a typed byte of a `text` step
+	// is none of them and means nothing to the player.
+	if (key < KEY_UP || key - KEY_UP >= remoteKeyCount)
+	{
+		eDebug("[host] typed text does not reach the player");
+		return;
+	}
+	std::string name = remoteKeyName(key - KEY_UP);
 	// Journaled first: the player may answer the key before this returns.
 	Journal::addf("key %s to the player", name.c_str());
 	if (!PlayerHandover::getInstance()->sendKey(name))
@@ -16,7 +24,7 @@ void PlayerScriptTarget::deliverKey(int key)
 
 void PlayerScriptTarget::closeTopWindow()
 {
-	PlayerHandover::getInstance()->sendKey("EXIT");
+	PlayerHandover::getInstance()->sendKey(remoteKeyName(remoteExit));
 }
 
 int PlayerScriptTarget::tick(KeyScript &script)

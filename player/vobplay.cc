@@ -40,6 +40,7 @@
 #include "playback.h"
 #include "player_settings.h"
 #include "remote_control_pipe.h"
+#include "remote_keys.h"
 #include "sound_device_file.h"
 #include "sound_device_sink.h"
 
@@ -119,8 +120,8 @@ void waitForAnswer(RemoteControlPipe &keys)
 			std::this_thread::sleep_for(left);
 			return;
 		}
-		std::string key = keys.readKey((int)left.count());
-		if (key == "EXIT" || key == "OK")
+		int key = remoteKeyFromName(keys.readKey((int)left.count()));
+		if (key == remoteExit || key == remoteOk)
 			return;
 	}
 }

@@ -473,7 +473,8 @@ TEST_F(DemoSession, PlaysTheFilmIntoTheFrameBufferAndExitBringsTheListBack)
 		unlink("/tmp/film.png");
 		writeFile(kDemo + "/var/log/journal", "");
 		std::vector<std::string> keys = c.row;
-		keys.insert(keys.end(), {"OK", kFilmStarts, "snapshot film.png", "EXIT", "wait \"Movie List of\" 3"});
+		// Typed text is no key of the remote: it never reaches the player.
+		keys.insert(keys.end(), {"OK", kFilmStarts, "snapshot film.png", "text \"x\"", "EXIT", "wait \"Movie List of\" 3"});
 		std::string screens = session(inMovora(keys));
 		std::vector<uint32_t> pixels;
 		ASSERT_TRUE(readPicturePng("/tmp/film.png", pixels)) << c.title << "\n" << screens;
@@ -485,6 +486,7 @@ TEST_F(DemoSession, PlaysTheFilmIntoTheFrameBufferAndExitBringsTheListBack)
 		for (size_t i = 0; i < at.size(); ++i)
 			EXPECT_GE(at[i], 0) << c.title << ": step " << i << "\n" << journal;
 		EXPECT_EQ(journal.find("key dropped"), std::string::npos) << "the script's EXIT went to the player";
+		EXPECT_EQ(journal.find("key x to the player"), std::string::npos) << journal;
 	}
 }
 
