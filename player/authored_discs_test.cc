@@ -19,6 +19,7 @@
 #include "disc_navigator.h"
 #include "frame_buffer_file.h"
 #include "harness.h"
+#include "player_box.h"
 #include "listening_card.h"
 #include "picture_colours.h"
 #include "remote_control_pipe.h"
@@ -47,62 +48,19 @@ std::string disc(const std::string &name)
 	return dest + "/" + name;
 }
 
-class AuthoredDisc : public BoxTest
+class AuthoredDisc : public PlayerBox
 {
 protected:
-	FrameBufferFile fb;
-	RemoteControlPipe rc;
-	pid_t pid = -1;
 	const std::string log = "/tmp/vobplay.log";
 
 	void SetUp() override
 	{
-		BoxTest::SetUp();
-		std::string why;
-		ASSERT_TRUE(FrameBufferFile::create("/dev/fb0", &why)) << why;
-		ASSERT_TRUE(fb.open("/dev/fb0", &why)) << why;
-		ASSERT_TRUE(rc.openForHost("/dev/rc0", &why)) << why;
-		rc.drain();
+		PlayerBox::SetUp();
 		unlink("/dev/dsp0");
-	}
-	void TearDown() override
-	{
-		if (pid > 0)
-		{
-			kill(pid, SIGKILL);
-			waitpid(pid, 0, 0);
-		}
-		BoxTest::TearDown();
 	}
 
 	// Starts the player; its standard output and error go to `log`.
-	void start(const std::string &path)
-	{
-		pid = fork();
-		if (pid == 0)
-		{
-			int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-			dup2(out, 1);
-			dup2(out, 2);
-			execl(VOBPLAY_PROGRAM, "vobplay", path.c_str(), (char *)0);
-			_exit(127);
-		}
-	}
-	int finish(double seconds)
-	{
-		auto until = Clock::now() + std::chrono::milliseconds((int)(seconds * 1000));
-		while (Clock::now() < until)
-		{
-			int status;
-			if (waitpid(pid, &status, WNOHANG) == pid)
-			{
-				pid = -1;
-				return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
-		return -1;
-	}
+	void start(const std::string &path) { startPlayer(path, log); }
 	std::vector<uint32_t> picture()
 	{
 		std::vector<uint32_t> pixels;

@@ -21,6 +21,7 @@ extern "C" {
 #include "disc_navigator.h"
 #include "frame_buffer_file.h"
 #include "harness.h"
+#include "player_box.h"
 #include "picture_output.h"
 #include "playback.h"
 #include "remote_control_pipe.h"
@@ -99,21 +100,9 @@ private:
 	int rate_ = 0;
 };
 
-class PlaybackCore : public BoxTest
+class PlaybackCore : public PlayerBox
 {
 protected:
-	FrameBufferFile fb;
-	RemoteControlPipe rc;
-
-	void SetUp() override
-	{
-		BoxTest::SetUp();
-		std::string why;
-		ASSERT_TRUE(FrameBufferFile::create("/dev/fb0", &why)) << why;
-		ASSERT_TRUE(fb.open("/dev/fb0", &why)) << why;
-		ASSERT_TRUE(rc.openForHost("/dev/rc0", &why)) << why;
-		rc.drain();
-	}
 
 	uint32_t pixel(int x, int y)
 	{

@@ -26,6 +26,7 @@ extern "C" {
 #include "disc_navigator.h"
 #include "frame_buffer_file.h"
 #include "harness.h"
+#include "player_box.h"
 #include "picture_output.h"
 #include "playback.h"
 #include "menu_language.h"
@@ -86,21 +87,9 @@ TEST_F(ResumeStoreTest, ADiscAndItsCopiesHaveOneIdentity)
 // The playback loop in this process, on the resume disc: a 12-second title
 // of chapters at 0, 3, 6 and 9 s, English sound at 440 Hz and German at
 // 880 Hz.
-class ResumePlayback : public BoxTest
+class ResumePlayback : public PlayerBox
 {
 protected:
-	FrameBufferFile fb;
-	RemoteControlPipe rc;
-
-	void SetUp() override
-	{
-		BoxTest::SetUp();
-		std::string why;
-		ASSERT_TRUE(FrameBufferFile::create("/dev/fb0", &why)) << why;
-		ASSERT_TRUE(fb.open("/dev/fb0", &why)) << why;
-		ASSERT_TRUE(rc.openForHost("/dev/rc0", &why)) << why;
-		rc.drain();
-	}
 
 	// One run of the player in this process until EXIT, with the resume
 	// file kStore and the viewer's `language`: `during` gets the playback

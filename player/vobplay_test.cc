@@ -13,6 +13,7 @@
 
 #include "frame_buffer_file.h"
 #include "harness.h"
+#include "player_box.h"
 #include "listening_card.h"
 #include "picture_colours.h"
 #include "remote_control_pipe.h"
@@ -39,58 +40,10 @@ bool near(uint32_t a, uint32_t b, int tolerance = 24)
 	return true;
 }
 
-class Player : public BoxTest
+class Player : public PlayerBox
 {
 protected:
-	FrameBufferFile fb;
-	RemoteControlPipe rc;
-	pid_t pid = -1;
-
-	void SetUp() override
-	{
-		BoxTest::SetUp();
-		std::string why;
-		ASSERT_TRUE(FrameBufferFile::create("/dev/fb0", &why)) << why;
-		ASSERT_TRUE(fb.open("/dev/fb0", &why)) << why;
-		ASSERT_TRUE(rc.openForHost("/dev/rc0", &why)) << why;
-		rc.drain();
-	}
-	void TearDown() override
-	{
-		if (pid > 0)
-		{
-			kill(pid, SIGKILL);
-			waitpid(pid, 0, 0);
-		}
-		BoxTest::TearDown();
-	}
-
-	void start(const std::string &disc)
-	{
-		pid = fork();
-		if (pid == 0)
-		{
-			execl(VOBPLAY_PROGRAM, "vobplay", disc.c_str(), (char *)0);
-			_exit(127);
-		}
-	}
-	// The player's exit status, waiting at most `seconds`; -1 if it is
-	// still running.
-	int finish(double seconds)
-	{
-		auto until = Clock::now() + std::chrono::milliseconds((int)(seconds * 1000));
-		while (Clock::now() < until)
-		{
-			int status;
-			if (waitpid(pid, &status, WNOHANG) == pid)
-			{
-				pid = -1;
-				return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
-		return -1;
-	}
+	void start(const std::string &disc) { startPlayer(disc); }
 	// Whether a picture after `before` is complete within `seconds`.
 	bool drawnWithin(uint32_t before, double seconds)
 	{
