@@ -553,45 +553,41 @@ void buildRoot(const std::string &root, const std::string &persist, const std::v
 		bindOwnFolder(w, root + w);
 }
 
-// The box's first process, seen from the waiter outside it.
-pid_t boxInit = -1;
-volatile sig_atomic_t waiterSignal = 0;
-
-void endTheBox(int sig)
-{
-	waiterSignal = sig;
-	kill(boxInit, SIGKILL);
-}
-
-// The terminal's resize reaches the waiter, which is still in the
-// terminal's session; the host, which is not (see enterPidNamespace), gets
-// it from here.
-void passOnToTheBox(int sig)
-{
-	kill(boxInit, sig);
-}
-
 // The caller's process outside the box: it only waits for the box's first
 // process and ends as that ended. A signal that would have ended the host
-// ends the box, and then the waiter by that same signal.
+// ends the box, and then the waiter by that same signal; the terminal's
+// resize reaches the waiter, which is still in the terminal's session, and
+// is passed on to the host, which is not (see enterPidNamespace). The
+// signals are taken one by one (sigwaitinfo) rather than by handlers, so
+// none waits behind the blocking wait for a safe moment to run.
 [[noreturn]] void waitForTheBox(pid_t init)
 {
-	boxInit = init;
-	struct sigaction action = {};
-	action.sa_handler = endTheBox;
-	for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT})
-		sigaction(sig, &action, 0);
-	struct sigaction resize = {};
-	resize.sa_handler = passOnToTheBox;
-	resize.sa_flags = SA_RESTART;
-	sigaction(SIGWINCH, &resize, 0);
-	int status = 0;
-	while (waitpid(init, &status, 0) < 0 && errno == EINTR)
-		;
-	int sig = waiterSignal ? (int)waiterSignal : WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+	sigset_t watched;
+	sigemptyset(&watched);
+	for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGWINCH, SIGCHLD})
+		sigaddset(&watched, sig);
+	signal(SIGCHLD, SIG_DFL);
+	sigprocmask(SIG_BLOCK, &watched, 0);
+	int status = 0, ending = 0;
+	for (;;)
+	{
+		pid_t done = waitpid(init, &status, WNOHANG);
+		if (done == init || (done < 0 && errno != EINTR))
+			break;
+		int sig = sigwaitinfo(&watched, 0);
+		if (sig == SIGWINCH)
+			kill(init, SIGWINCH);
+		else if (sig == SIGTERM || sig == SIGINT || sig == SIGHUP || sig == SIGQUIT)
+		{
+			ending = sig;
+			kill(init, SIGKILL);
+		}
+	}
+	int sig = ending ? ending : WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 	if (sig)
 	{
 		signal(sig, SIG_DFL);
+		sigprocmask(SIG_UNBLOCK, &watched, 0);
 		kill(getpid(), sig);
 	}
 	_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
