@@ -90,6 +90,9 @@ pid_t thePlayerProper(bool watcher = false)
 
 TEST_F(PlayerToldTest, ACraftedDiscIsRefusedWithItsReasonAndTheListComesBack)
 {
+#ifdef PLAYER_OF_THE_BUILD_MACHINE
+	GTEST_SKIP() << "the player is the build machine's program here, which cannot draw into the emulated receiver's frame buffer";
+#endif
 	if (access("/usr/bin/dvdauthor", X_OK) != 0)
 		GTEST_SKIP() << "dvdauthor is missing";
 	ASSERT_EQ(system("python3 " SOURCE_DIR "/tests/make_crafted_dvds.py " SOURCE_DIR "/fixtures/tiny_dvd /tmp/crafted"),
@@ -118,6 +121,9 @@ TEST_F(PlayerToldTest, ACraftedDiscIsRefusedWithItsReasonAndTheListComesBack)
 
 TEST_F(PlayerToldTest, APlayerKilledBySignalLeavesItsLineBeforeTheListReturns)
 {
+#ifdef PLAYER_OF_THE_BUILD_MACHINE
+	GTEST_SKIP() << "the player is the build machine's program here, which cannot draw into the emulated receiver's frame buffer";
+#endif
 	makeDirs("/hdd/dvd");
 	ASSERT_EQ(system("cp -r " SOURCE_DIR "/fixtures/tiny_dvd /hdd/dvd/Film"), 0);
 	std::thread killer([] {
