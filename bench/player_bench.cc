@@ -252,6 +252,22 @@ pid_t startPlayerOn(const char *disc)
 	return pid;
 }
 
+// The player's two devices made anew in the bench's box, and held open as
+// the host holds them while it hands the screen over.
+struct PlayerDevices
+{
+	FrameBufferFile fb;
+	RemoteControlPipe rc;
+	PlayerDevices()
+	{
+		std::string why;
+		FrameBufferFile::create("/dev/fb0", &why);
+		RemoteControlPipe::create("/dev/rc0", &why);
+		rc.openForHost("/dev/rc0", &why);
+		fb.open("/dev/fb0", &why);
+	}
+};
+
 uint32_t cornerPixel(FrameBufferFile &fb)
 {
 	std::vector<uint32_t> pixels;
@@ -265,13 +281,9 @@ void BM_OkInListToFirstPicture(benchmark::State &state)
 {
 	const std::string disc = state.range(0) ? filmDisc() : SOURCE_DIR "/fixtures/menu_dvd";
 	state.SetLabel(disc);
-	std::string why;
-	FrameBufferFile::create("/dev/fb0", &why);
-	RemoteControlPipe::create("/dev/rc0", &why);
-	RemoteControlPipe rc;
-	rc.openForHost("/dev/rc0", &why);
-	FrameBufferFile fb;
-	fb.open("/dev/fb0", &why);
+	PlayerDevices devices;
+	FrameBufferFile &fb = devices.fb;
+	RemoteControlPipe &rc = devices.rc;
 	for (auto _ : state)
 	{
 		uint32_t before = fb.sequence();
@@ -289,13 +301,9 @@ void BM_OkInListToFirstPicture(benchmark::State &state)
 // black letterbox bar where the menu was green).
 void BM_MenuOkToFeature(benchmark::State &state)
 {
-	std::string why;
-	FrameBufferFile::create("/dev/fb0", &why);
-	RemoteControlPipe::create("/dev/rc0", &why);
-	RemoteControlPipe rc;
-	rc.openForHost("/dev/rc0", &why);
-	FrameBufferFile fb;
-	fb.open("/dev/fb0", &why);
+	PlayerDevices devices;
+	FrameBufferFile &fb = devices.fb;
+	RemoteControlPipe &rc = devices.rc;
 	for (auto _ : state)
 	{
 		pid_t pid = startPlayerOn(SOURCE_DIR "/fixtures/menu_dvd");
@@ -317,13 +325,9 @@ void BM_MenuOkToFeature(benchmark::State &state)
 // old picture, and no picture of the old place follows it.
 void BM_SeekOneMinute(benchmark::State &state)
 {
-	std::string why;
-	FrameBufferFile::create("/dev/fb0", &why);
-	RemoteControlPipe::create("/dev/rc0", &why);
-	RemoteControlPipe rc;
-	rc.openForHost("/dev/rc0", &why);
-	FrameBufferFile fb;
-	fb.open("/dev/fb0", &why);
+	PlayerDevices devices;
+	FrameBufferFile &fb = devices.fb;
+	RemoteControlPipe &rc = devices.rc;
 	state.SetLabel(filmDisc());
 	for (auto _ : state)
 	{
@@ -351,13 +355,9 @@ void BM_SeekOneMinute(benchmark::State &state)
 // line is drawn first, over the first-play picture).
 void BM_ResumeToPicture(benchmark::State &state)
 {
-	std::string why;
-	FrameBufferFile::create("/dev/fb0", &why);
-	RemoteControlPipe::create("/dev/rc0", &why);
-	RemoteControlPipe rc;
-	rc.openForHost("/dev/rc0", &why);
-	FrameBufferFile fb;
-	fb.open("/dev/fb0", &why);
+	PlayerDevices devices;
+	FrameBufferFile &fb = devices.fb;
+	RemoteControlPipe &rc = devices.rc;
 	mkdir("/var/etc", 0755);
 	state.SetLabel(filmDisc());
 	auto whole = [&](uint32_t after) {
