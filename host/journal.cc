@@ -56,10 +56,14 @@ void Journal::add(const std::string &line)
 	// Other processes append to it too (the player, the stand-ins): a
 	// line of theirs that goes into the renamed file is read first, so the
 	// order holds.
-	struct stat st;
-	if (fstat(fd, &st) == 0 && (size_t)st.st_size >= fileBytes)
-		rename(file, (std::string(file) + ".1").c_str());
+	rotateWhenFull(file, fd, fileBytes);
 	close(fd);
+}
+
+bool rotateWhenFull(const std::string &name, int fd, size_t limit)
+{
+	struct stat st;
+	return fstat(fd, &st) == 0 && (size_t)st.st_size >= limit && rename(name.c_str(), (name + ".1").c_str()) == 0;
 }
 
 size_t Journal::fileLimit()

@@ -33,4 +33,11 @@ public:
 	static void setFileLimit(size_t bytes);
 };
 
+// The one way a file that grows for months is kept bounded (the journal,
+// the host's log): once the file open on `fd` under `name` has reached
+// `limit` bytes, `name` is renamed to NAME.1, which replaces the older one
+// in one step, so at most about twice the limit is kept, the newest bytes.
+// True when it was renamed: the writer opens `name` anew for what follows.
+bool rotateWhenFull(const std::string &name, int fd, size_t limit);
+
 #endif

@@ -26,6 +26,7 @@
 #include "hostapp.h"
 #include "journal.h"
 #include "keyscript.h"
+#include "log_keeper.h"
 #include "optional_parts.h"
 #include "output_cleaner.h"
 #include "picture_keeper.h"
@@ -332,7 +333,7 @@ private:
 		}
 		if (logFile.empty())
 			return true;
-		int fd = open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+		int fd = openKeptLog(logFile);
 		if (fd < 0)
 		{
 			perror(("stbhost: " + logFile).c_str());
