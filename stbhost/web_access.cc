@@ -23,6 +23,18 @@ std::string shown(const std::string &s)
 	return s.size() > 60 ? out + "..." : out;
 }
 
+// Whether a Referer is empty or names a page of this server: the page's
+// own address, up to its path, query or fragment. A browser that sends
+// no Origin (an older one, a form's POST) still sends this.
+bool fromThisServer(const std::string &referer, const std::string &host)
+{
+	if (referer.empty())
+		return true;
+	std::string self = "http://" + host;
+	return referer.compare(0, self.size(), self) == 0 &&
+	       (referer.size() == self.size() || std::string("/?#").find(referer[self.size()]) != std::string::npos);
+}
+
 std::string canonicalAddress(std::string ip)
 {
 	unsigned char bytes[16];
@@ -45,6 +57,11 @@ Verdict checkShape(const RequestFacts &r, const RequestLimits &limits)
 		return refuse(431, "the request's header is too large (at most " + std::to_string(limits.head) + " bytes)");
 	if (r.chunked)
 		return refuse(411, "the body needs a Content-Length");
+	// Where two disagree, a proxy before us may have framed the body by
+	// the other one; equal ones come from no honest client either, and a
+	// single rule is simpler to hold than a comparison.
+	if (r.lengthHeaders > 1)
+		return refuse(400, "more than one Content-Length");
 	if (r.hasLength)
 	{
 		// Digits only: no sign, no spaces inside, and never a number that
@@ -63,7 +80,8 @@ Verdict checkAccess(const RequestFacts &r, const std::string &token)
 {
 	if (!namesThisServer(r.host, r.localIp, r.localPort))
 		return refuse(403, "refused: the request is addressed to another host (" + shown(r.host) + ")");
-	if ((!r.origin.empty() && r.origin != "http://" + r.host) || r.fetchSite == "cross-site" || r.fetchSite == "same-site")
+	if ((!r.origin.empty() && r.origin != "http://" + r.host) || (r.origin.empty() && !fromThisServer(r.referer, r.host)) ||
+	    r.fetchSite == "cross-site" || r.fetchSite == "same-site")
 		return refuse(403, "refused: the request comes from another site's page");
 	if (!sameToken(r.token, token))
 		return refuse(403, r.token.empty() ? "refused: the token is missing; open the address stbhost printed"

@@ -32,9 +32,10 @@ struct RequestFacts
 	std::string method, target;  // target: the address as sent, query included
 	size_t headerLines = 0, headerBytes = 0;
 	bool hasLength = false;
-	std::string contentLength;   // as sent, when hasLength
+	std::string contentLength;   // as sent (the first one), when hasLength
+	size_t lengthHeaders = 0;    // how many Content-Length lines came
 	bool chunked = false;        // any Transfer-Encoding
-	std::string host, origin, fetchSite, token;  // token: ?token= or X-Token
+	std::string host, origin, referer, fetchSite, token;  // token: ?token= or X-Token
 	std::string localIp;         // the address the connection came in on
 	int localPort = 0;
 };
@@ -50,12 +51,14 @@ struct Verdict
 
 // The request's size and framing, before anything else: 414, 431, 413 (a
 // Content-Length beyond the limit, or one that does not fit in 64 bits),
-// 411 (a chunked body), 400 (a Content-Length that is not a number).
+// 411 (a chunked body), 400 (a Content-Length that is not a number, or
+// more than one Content-Length, even equal ones).
 Verdict checkShape(const RequestFacts &request, const RequestLimits &limits);
 
 // The Host header, the origin and the token: 403 unless the request names
 // this server (its address and port, or localhost on loopback), comes from
-// no other site's page and carries the token.
+// no other site's page (by its Origin, or without one by its Referer, or by
+// Sec-Fetch-Site) and carries the token.
 Verdict checkAccess(const RequestFacts &request, const std::string &token);
 
 // Whether a Host header names the server at localIp:localPort. An IPv4

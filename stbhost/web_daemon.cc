@@ -17,6 +17,8 @@
 
 #include <microhttpd.h>
 
+#include "repeated_lines.h"
+
 namespace
 {
 using Clock = std::chrono::steady_clock;
@@ -174,41 +176,20 @@ struct WebDaemon::Impl
 	std::mutex liveMutex;
 	std::list<std::shared_ptr<LiveSend>> live;
 
-	// The log is told at most a few refusals a second, then how many more.
-	std::mutex noteMutex;
-	Clock::time_point noteSecond;
-	int notedThisSecond = 0, notNoted = 0;
+	// A client asking again and again (a wrong token, a refused request)
+	// is told to the log once a window, then how many more like it came.
+	RepeatedLines repeated;
 
 	explicit Impl(WebDaemon &o) : owner(o) {}
 
-	void log(const std::string &line)
+	void write(const std::vector<std::string> &lines)
 	{
 		if (owner.log)
-			owner.log(line);
+			for (const std::string &line : lines)
+				owner.log(line);
 	}
 
-	void note(const std::string &line)
-	{
-		std::string summary;
-		bool show;
-		{
-			std::lock_guard<std::mutex> lock(noteMutex);
-			auto now = Clock::now();
-			if (now - noteSecond >= std::chrono::seconds(1))
-			{
-				if (notNoted > 0)
-					summary = "... and " + std::to_string(notNoted) + " more refused or closed connections";
-				noteSecond = now;
-				notedThisSecond = notNoted = 0;
-			}
-			show = ++notedThisSecond <= 5;
-			notNoted += !show;
-		}
-		if (!summary.empty())
-			log(summary);
-		if (show)
-			log(line);
-	}
+	void log(const std::string &line) { write(repeated.add(line, Clock::now())); }
 
 	static void onConnection(void *cls, MHD_Connection *c, void **context, MHD_ConnectionNotificationCode code)
 	{
@@ -228,7 +209,7 @@ struct WebDaemon::Impl
 				addressOf((sockaddr *)&local, &conn->localIp, &conn->localPort);
 			self.table->opened(c, conn->socket, conn->peerIp, Clock::now(), [&](int socket, const std::string &peer) {
 				shutdown(socket, SHUT_RDWR);
-				self.note("closed a waiting connection of " + peer + " to make room for a new one");
+				self.log("closed a waiting connection of " + peer + " to make room for a new one");
 			});
 		}
 		else
@@ -261,6 +242,9 @@ struct WebDaemon::Impl
 		auto *facts = (RequestFacts *)cls;
 		++facts->headerLines;
 		facts->headerBytes += strlen(key) + (value ? strlen(value) : 0) + 4;
+		// The library looks up only the first of several.
+		if (strcasecmp(key, MHD_HTTP_HEADER_CONTENT_LENGTH) == 0)
+			++facts->lengthHeaders;
 		return MHD_YES;
 	}
 
@@ -295,6 +279,7 @@ struct WebDaemon::Impl
 			facts.chunked = MHD_lookup_connection_value(c, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING) != nullptr;
 			facts.host = header("Host");
 			facts.origin = header("Origin");
+			facts.referer = header("Referer");
 			facts.fetchSite = header("Sec-Fetch-Site");
 			const char *token = MHD_lookup_connection_value(c, MHD_GET_ARGUMENT_KIND, "token");
 			facts.token = token ? token : header("X-Token");
@@ -302,7 +287,7 @@ struct WebDaemon::Impl
 			facts.localPort = conn->localPort;
 			if (Verdict v = checkShape(facts, self.settings.request))
 			{
-				self.note("refused " + std::to_string(v.status) + " to " + conn->peerIp + ": " + v.message);
+				self.log("refused " + std::to_string(v.status) + " to " + conn->peerIp + ": " + v.message);
 				return self.send(c, exchange, WebAnswer::error(v.status, v.message), true);
 			}
 			// Who asks is answered once the request is whole: a body that
@@ -328,7 +313,7 @@ struct WebDaemon::Impl
 		}
 		if (!self.table->serve(c))
 		{
-			self.note("refused 503 to " + conn->peerIp + ": too many requests at once");
+			self.log("refused 503 to " + conn->peerIp + ": too many requests at once");
 			return self.send(c, exchange, WebAnswer::error(503, "too many requests at once; try again"), true);
 		}
 		WebRequest request;
@@ -430,8 +415,11 @@ struct WebDaemon::Impl
 			table->overdue(Clock::now(), [&](int socket, const std::string &peer) {
 				::send(socket, late, sizeof late - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
 				shutdown(socket, SHUT_RDWR);
-				note("refused 408 to " + peer + ": the request came too slowly");
+				log("refused 408 to " + peer + ": the request came too slowly");
 			});
+			// A flood's count comes when its window has passed, whether
+			// or not another line follows.
+			write(repeated.due(Clock::now()));
 		}
 	}
 };
@@ -538,6 +526,7 @@ void WebDaemon::stop()
 	}
 	MHD_stop_daemon(d.daemon);
 	d.daemon = nullptr;
+	d.write(d.repeated.rest());
 	// Any that began as the server stopped has ended by now.
 	std::lock_guard<std::mutex> lock(d.liveMutex);
 	for (auto &send : d.live)

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "repeated_lines.h"
 #include "web_host.h"
 
 namespace
@@ -132,6 +133,10 @@ TEST_F(WebLimitsTest, RefusesOversizedOrUnframedRequestsAtOnce)
 		{"a Content-Length of 2^64", head + "Content-Length: 18446744073709551616\r\n\r\n", "HTTP/1.1 413"},
 		{"a Content-Length over 4 KiB", head + "Content-Length: 4097\r\n\r\n", "HTTP/1.1 413"},
 		{"a chunked body", head + "Transfer-Encoding: chunked\r\n\r\n2\r\nOK\r\n0\r\n\r\n", "HTTP/1.1 411"},
+		// Which of two lengths frames the body is what a smuggled request
+		// lives on; even equal ones are refused, as no honest client sends two.
+		{"two different Content-Lengths", head + "Content-Length: 2\r\nContent-Length: 40\r\n\r\nOK", "HTTP/1.1 400"},
+		{"two equal Content-Lengths", head + "Content-Length: 2\r\ncontent-length: 2\r\n\r\nOK", "HTTP/1.1 400"},
 		{"a request line of 5000 bytes", "GET /" + std::string(5000, 'a') + " HTTP/1.1\r\n\r\n", "HTTP/1.1 414"},
 		{"100 header lines", "GET / HTTP/1.1\r\n" + manyLines + "\r\n", "HTTP/1.1 431"},
 		{"a header line of 9000 bytes", "GET / HTTP/1.1\r\nX-Big: " + std::string(9000, 'b') + "\r\n\r\n",
@@ -276,6 +281,75 @@ TEST_F(WebLimitsTest, AnswersOnlyRequestsAddressedToItself)
 	}
 	std::string refused = get("/screen.txt", "evil.example:" + port);
 	EXPECT_NE(refused.find("refused: the request is addressed to another host"), std::string::npos) << refused;
+}
+
+// A page of another site that sends no Origin (an older browser, a plain
+// form) still names itself in the Referer: refused like a foreign Origin,
+// even with the token; the page's own Referer goes on.
+TEST_F(WebLimitsTest, APostFromAnotherSitesPageIsRefusedByItsReferer)
+{
+	struct Case { std::string referer; const char *status; };
+	const Case cases[] = {
+		{"http://evil.example/remote.html", "HTTP/1.1 403"},
+		{"http://" + self + ".evil.example/", "HTTP/1.1 403"},
+		{"http://" + self + "@evil.example/", "HTTP/1.1 403"},
+		{"https://" + self + "/", "HTTP/1.1 403"},
+		{"http://" + self + "/?token=" + kToken, "HTTP/1.1 204"},
+		{"http://" + self, "HTTP/1.1 204"},
+	};
+	for (const Case &c : cases)
+	{
+		std::string answer = exchange(host.port(), "POST /key HTTP/1.1\r\nHost: " + self + "\r\nX-Token: " + kToken +
+		                                               "\r\nReferer: " + c.referer +
+		                                               "\r\nContent-Length: 4\r\nConnection: close\r\n\r\nDOWN");
+		EXPECT_EQ(answer.substr(0, 12), c.status) << "Referer: " << c.referer << "\n" << answer;
+		if (answer.compare(0, 12, "HTTP/1.1 403") == 0)
+		{
+			EXPECT_NE(answer.find("refused: the request comes from another site's page"), std::string::npos) << answer;
+		}
+	}
+}
+
+// A client that asks again and again with a wrong token leaves a line and
+// its count a window in the log, not a line a request, and every request
+// is still accounted for.
+TEST_F(WebLimitsTest, AFloodOfWrongTokensLeavesAFewLinesInTheLog)
+{
+	const std::string refused = "GET /screen.txt 403: refused: wrong token";
+	auto linesAndCount = [&](size_t *lines) {
+		std::string log = host.log();
+		size_t count = 0;
+		*lines = 0;
+		for (size_t at = log.find(refused); at != std::string::npos; at = log.find(refused, at + 1))
+		{
+			++*lines;
+			size_t end = log.find('\n', at);
+			std::string rest = log.substr(at + refused.size(), end - at - refused.size());
+			count += rest.compare(0, 2, " (") == 0 ? strtoul(rest.c_str() + 2, 0, 10) : 1;
+		}
+		return count;
+	};
+	const size_t requests = 1000;
+	auto start = Clock::now();
+	for (size_t i = 0; i < requests; ++i)
+	{
+		std::string answer = exchange(host.port(), "GET /screen.txt HTTP/1.1\r\nHost: " + self +
+		                                               "\r\nX-Token: wrong-token-0123456789\r\nConnection: close\r\n\r\n");
+		ASSERT_EQ(answer.substr(0, 12), "HTTP/1.1 403") << answer;
+	}
+	double seconds = secondsSince(start);
+	// The last window's count comes once the window has passed.
+	size_t lines = 0, count = 0;
+	for (int i = 0; i < 600 && (count = linesAndCount(&lines)) < requests; ++i)
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	EXPECT_EQ(count, requests) << host.log();
+	// Whatever the machine's speed: a window at least every window's
+	// length, each with its first line and its count.
+	double windows = seconds / std::chrono::duration<double>(RepeatedLines::defaultWindow).count() + 1;
+	EXPECT_LE(lines, (size_t)(2 * windows) + 2) << requests << " requests in " << seconds << " s";
+	int status;
+	timedScreenText(&status);
+	EXPECT_EQ(status, 200);
 }
 
 // A connection carries several requests, sent one after the other or at once.
