@@ -1,7 +1,11 @@
 #include "host_options.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <iterator>
@@ -43,6 +47,73 @@ bool HostOptions::parseWebAddress(const std::string &text, std::string *error)
 	return true;
 }
 
+bool HostOptions::takeWebToken(const std::string &token, const std::string &from, std::string *error)
+{
+	if (token.empty() || token.find_first_not_of(tokenCharacters) != std::string::npos)
+	{
+		*error = from + " takes letters, digits and . _ ~ - only";
+		return false;
+	}
+	if (token.size() < kMinWebTokenLength)
+	{
+		*error = from + " needs at least " + std::to_string(kMinWebTokenLength) +
+		         " characters (a short one is soon guessed)";
+		return false;
+	}
+	webToken = token;
+	return true;
+}
+
+bool HostOptions::readWebTokenFile(const std::string &path, std::string *error)
+{
+	const std::string from = "--web-token-file " + path;
+	// Not blocking: a FIFO would otherwise hold the start until a writer came.
+	int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+	struct stat st;
+	if (fd < 0 || fstat(fd, &st) < 0)
+	{
+		*error = from + ": " + strerror(errno);
+		if (fd >= 0)
+			close(fd);
+		return false;
+	}
+	if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IRGRP | S_IROTH)))
+	{
+		close(fd);
+		*error = from + (S_ISREG(st.st_mode) ? ": others may read it; make it the owner's only (chmod 600)"
+		                                     : ": not a regular file");
+		return false;
+	}
+	std::string text;
+	char buffer[256];
+	ssize_t n;
+	while (text.find('\n') == std::string::npos && text.size() < 4096 &&
+	       ((n = read(fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
+		text.append(buffer, n > 0 ? n : 0);
+	close(fd);
+	std::string token = text.substr(0, text.find('\n'));
+	if (!token.empty() && token.back() == '\r')
+		token.pop_back();
+	return takeWebToken(token, from, error);
+}
+
+bool HostOptions::takeWebTokenFrom(const char *environment, std::string *error)
+{
+	if (!environment || !webToken.empty())
+		return true;
+	return takeWebToken(environment, kWebTokenEnv, error);
+}
+
+void HostOptions::hideWebToken(int argc, char **argv)
+{
+	for (int i = 1; i + 1 < argc; ++i)
+		if (strcmp(argv[i], "--web-token") == 0)
+		{
+			++i;
+			memset(argv[i], 'x', strlen(argv[i]));
+		}
+}
+
 bool HostOptions::parse(int argc, char **argv, std::string *error)
 {
 	for (int i = 1; i < argc; ++i)
@@ -70,21 +141,16 @@ bool HostOptions::parse(int argc, char **argv, std::string *error)
 			if (!value(number) || !parseWebAddress(number, error))
 				return false;
 		}
-		else if (arg == "--web-token")
+		else if (arg == "--web-token" || arg == "--web-token-file")
 		{
-			if (!value(webToken))
-				return false;
-			if (webToken.empty() || webToken.find_first_not_of(tokenCharacters) != std::string::npos)
+			if (!webToken.empty())
 			{
-				*error = "--web-token takes letters, digits and . _ ~ - only";
+				*error = "--web-token and --web-token-file give the token once";
 				return false;
 			}
-			if (webToken.size() < kMinWebTokenLength)
-			{
-				*error = "--web-token needs at least " + std::to_string(kMinWebTokenLength) +
-				         " characters (a short one is soon guessed)";
+			if (!value(number) || !(arg == "--web-token" ? takeWebToken(number, arg, error)
+			                                              : readWebTokenFile(number, error)))
 				return false;
-			}
 		}
 		else if (arg == "--hwtype")
 		{
@@ -126,7 +192,7 @@ const char *HostOptions::usage()
 {
 	return "usage: stbhost [--keys FILE] [--screens FILE] [--box DIR] [--hwtype N] [--no-lcd]\n"
 	       "               [--lang LANG] [--startup DIR] [--snapshot FILE.png] [--log FILE]\n"
-	       "               [--web ADDR:PORT [--web-token TOKEN]]\n"
+	       "               [--web ADDR:PORT [--web-token TOKEN | --web-token-file FILE]]\n"
 	       "               [--disc NAME | --drive DEVICE] [--sound PCM]\n"
 	       "  --keys FILE     run the key script; without it the host runs in the terminal when\n"
 	       "                  stdin is one, else it reads key script lines from stdin\n"
@@ -146,7 +212,10 @@ const char *HostOptions::usage()
 	       "  --web ADDR:PORT serve the screen and a remote control to a web browser instead of\n"
 	       "                  the terminal (ADDR defaults to 127.0.0.1, port 0 takes a free one);\n"
 	       "                  the first line on stdout is the address to open, token included\n"
-	       "  --web-token T   the page's access token (default: a new random one each run)\n"
+	       "  --web-token T   the page's access token (default: $STBHOST_WEB_TOKEN, else a new\n"
+	       "                  random one each run)\n"
+	       "  --web-token-file FILE\n"
+	       "                  the token is the first line of FILE, which only its owner may read\n"
 	       "  --log FILE      the log while the terminal or the web shows the screen\n"
 	       "                  (default: DIR/stbhost.log with --box, else /tmp/stbhost.log)\n";
 }

@@ -1,13 +1,17 @@
 // The host program: enters the box, loads the start-up libraries, runs the
 // runlevels up, offers the plug-in menu, and runs the runlevels down.
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,6 +19,7 @@
 #include <iterator>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "box.h"
 #include "devices.h"
@@ -26,6 +31,7 @@
 #include "hostapp.h"
 #include "journal.h"
 #include "keyscript.h"
+#include "listening_socket.h"
 #include "log_keeper.h"
 #include "optional_parts.h"
 #include "output_cleaner.h"
@@ -36,6 +42,82 @@
 
 namespace
 {
+// Whatever the caller left open above the standard three (a folder of the
+// PC, a file opened for appending) would be inherited by every program in
+// the box, which could reach the PC through it: closed before anything
+// else. Valgrind keeps descriptors of its own above the limit it reports,
+// and refuses their closing, so the fallback walks /proc/self/fd only up
+// to that limit.
+void closeInheritedDescriptors()
+{
+#ifdef SYS_close_range
+	if (syscall(SYS_close_range, 3u, ~0u, 0u) == 0)
+		return;
+#endif
+	struct rlimit limit;
+	long below = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? (long)limit.rlim_cur : 1L << 20;
+	DIR *fds = opendir("/proc/self/fd");
+	if (!fds)
+	{
+		// No /proc: every number the limit allows.
+		for (long fd = 3; fd < below && fd < 65536; ++fd)
+			close((int)fd);
+		return;
+	}
+	std::vector<int> open;
+	while (struct dirent *e = readdir(fds))
+	{
+		char *end;
+		long fd = strtol(e->d_name, &end, 10);
+		if (*end == 0 && e->d_name[0] != 0 && fd > 2 && fd < below && fd != dirfd(fds))
+			open.push_back((int)fd);
+	}
+	closedir(fds);
+	for (int fd : open)
+		close(fd);
+}
+
+// A standard descriptor the caller closed is /dev/null, so that nothing the
+// host opens later lands on one and is mistaken for it.
+void fillTheStandardDescriptors()
+{
+	for (int fd = 0; fd < 3; ++fd)
+		if (fcntl(fd, F_GETFD) < 0)
+		{
+			int null = open("/dev/null", O_RDWR);
+			if (null >= 0 && null != fd)
+			{
+				dup2(null, fd);
+				close(null);
+			}
+		}
+}
+
+// The programs of the box never read the operator's terminal or the
+// caller's pipe: standard input is /dev/null from here on (the terminal
+// front-end reads the terminal through a descriptor of its own, which no
+// child inherits).
+void standardInputFromNowhere()
+{
+	int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+	if (null < 0)
+		return;
+	dup2(null, 0);
+	close(null);
+}
+
+// The token in the environment: its bytes overwritten where the system
+// shows them (/proc/PID/environ), and the variable removed, so no child
+// inherits it.
+void forgetTheEnvironmentsToken()
+{
+	const size_t name = strlen(kWebTokenEnv);
+	for (char **e = environ; *e; ++e)
+		if (strncmp(*e, kWebTokenEnv, name) == 0 && (*e)[name] == '=')
+			memset(*e + name + 1, 'x', strlen(*e + name + 1));
+	unsetenv(kWebTokenEnv);
+}
+
 // Resolved before entering the box, whose /tmp is not the caller's.
 std::string absolute(const std::string &path)
 {
@@ -73,7 +155,15 @@ public:
 	bool readOptions(int argc, char **argv)
 	{
 		std::string error;
-		if (!options.parse(argc, argv, &error))
+		bool parsed = options.parse(argc, argv, &error);
+		// Every process of the box reads the host's command line
+		// (/proc/1/cmdline) and inherits its environment: the token is on
+		// neither once the box is entered.
+		HostOptions::hideWebToken(argc, argv);
+		if (parsed)
+			parsed = options.takeWebTokenFrom(getenv(kWebTokenEnv), &error);
+		forgetTheEnvironmentsToken();
+		if (!parsed)
 		{
 			fprintf(stderr, "stbhost: %s\n%s", error.c_str(), HostOptions::usage());
 			return fail(2);
@@ -136,7 +226,12 @@ public:
 		}
 		else
 			scriptText.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-		if (!options.screens.empty() && !(screens = fopen(options.screens.c_str(), "w")))
+		// The terminal front-end keeps its terminal itself (see
+		// TerminalFrontend::start).
+		if (!interactive)
+			standardInputFromNowhere();
+		// Close-on-exec ("e"): a file of the caller's world, never the box's.
+		if (!options.screens.empty() && !(screens = fopen(options.screens.c_str(), "we")))
 		{
 			perror(("stbhost: " + options.screens).c_str());
 			return fail(2);
@@ -160,8 +255,18 @@ public:
 			files = names.snapshotFiles();
 		if (!options.snapshot.empty())
 			files.push_back(options.snapshot);
+		// The folders of the PC the box writes: a link there may be its own.
+		std::vector<std::string> boxes;
+		if (!options.box.empty())
+			boxes.push_back(absolute(options.box));
+		for (std::string list = getenv(kBoxWritableEnv) ? getenv(kBoxWritableEnv) : ""; !list.empty();)
+		{
+			size_t colon = list.find(':');
+			boxes.push_back(absolute(list.substr(0, colon)));
+			list = colon == std::string::npos ? "" : list.substr(colon + 1);
+		}
 		std::string error;
-		if (!keeper.start(files, &error))
+		if (!keeper.start(files, boxes, &error))
 		{
 			fprintf(stderr, "stbhost: %s\n", error.c_str());
 			return fail(1);
@@ -178,6 +283,20 @@ public:
 			return false;
 		errno = ENOTDIR;
 		return S_ISDIR(st.st_mode);
+	}
+
+	// The page's socket is the PC's: made in the box, it would listen on
+	// the box's own network only (see listening_socket.h).
+	bool openThePagesSocket()
+	{
+		if (!web)
+			return true;
+		std::string error;
+		options.webSocket = openListeningSocket(options.webHost, options.webPort, &error);
+		if (options.webSocket >= 0)
+			return true;
+		fprintf(stderr, "stbhost: %s\n", error.c_str());
+		return fail(1);
 	}
 
 	// Moves into the box (host/box.h); the journal goes to its /tmp.
@@ -403,10 +522,12 @@ private:
 
 int main(int argc, char **argv)
 {
+	closeInheritedDescriptors();
+	fillTheStandardDescriptors();
 	signal(SIGPIPE, SIG_IGN);
 	HostProgram host;
 	if (!host.readOptions(argc, argv) || !host.putTheDiscInTheTray() || !host.openTheCallersFiles() ||
-	    !host.enterTheBox())
+	    !host.openThePagesSocket() || !host.enterTheBox())
 		return host.exitCode;
 	host.setUpTheReceiver();
 	if (!host.prepareTheKeyScript() || !host.startTheFrontEnd() || !host.ownTheOutput())

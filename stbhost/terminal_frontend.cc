@@ -100,6 +100,7 @@ struct TerminalFrontend::Impl : public SigC::Object
 	// goes to the log (stray output of the plug-ins and of the commands they
 	// start would write into the drawing) except while the player runs.
 	int tty = -1;
+	int keys = -1;  // the terminal, read
 	int logFd = -1;
 	std::unique_ptr<TerminalPlayerView> player;
 #ifdef STBHOST_SOUND
@@ -230,19 +231,38 @@ bool TerminalFrontend::start(const FrontEndSettings &settings, std::string *erro
 	if (strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
 		setlocale(LC_CTYPE, "C.UTF-8");
 	impl_->drawing.reset(new TerminalDrawing(strcmp(nl_langinfo(CODESET), "UTF-8") == 0));
-	// Curses keeps this stream for as long as the process lives.
+	// Curses keeps these streams for as long as the process lives. The
+	// terminal is read and written only through descriptors of the host's
+	// own, which no child inherits: a program in the box given the
+	// terminal could read the operator's keys, write escape sequences past
+	// the output cleaner or turn the terminal's signals off (stty -isig),
+	// and the host could no longer be ended with Ctrl-C.
 	impl_->tty = fcntl(1, F_DUPFD_CLOEXEC, 3);
+	impl_->keys = fcntl(0, F_DUPFD_CLOEXEC, 3);
 	FILE *ttyOut = impl_->tty >= 0 ? fdopen(impl_->tty, "w") : 0;
-	if (!ttyOut || !newterm(0, ttyOut, stdin))
+	FILE *ttyIn = impl_->keys >= 0 ? fdopen(impl_->keys, "r") : 0;
+	if (!ttyOut || !ttyIn || !newterm(0, ttyOut, ttyIn))
 	{
 		if (ttyOut)
 			fclose(ttyOut);
 		else if (impl_->tty >= 0)
 			close(impl_->tty);
-		impl_->tty = -1;
+		if (ttyIn)
+			fclose(ttyIn);
+		else if (impl_->keys >= 0)
+			close(impl_->keys);
+		impl_->tty = impl_->keys = -1;
 		if (error)
 			*error = std::string("cannot use the terminal ") + (getenv("TERM") ? getenv("TERM") : "(TERM unset)");
 		return false;
+	}
+	// Standard input is no longer the terminal: the player and the jobs
+	// read /dev/null.
+	int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
+	if (null >= 0)
+	{
+		dup2(null, 0);
+		close(null);
 	}
 	// Standard error is the log unless it is the terminal too.
 	if (!isatty(2))
@@ -269,7 +289,7 @@ bool TerminalFrontend::start(const FrontEndSettings &settings, std::string *erro
 	if (has_colors())
 		start_color();
 
-	impl_->input = new eSocketNotifier(eMainloop::getInstance(), 0, eSocketNotifier::Read);
+	impl_->input = new eSocketNotifier(eMainloop::getInstance(), impl_->keys, eSocketNotifier::Read);
 	impl_->input->activated.connect(sigc::mem_fun(*impl_, &Impl::readKeys));
 	impl_->typedAhead = new eTimer(eMainloop::getInstance());
 	impl_->typedAhead->timeout.connect(sigc::bind(sigc::mem_fun(*impl_, &Impl::readKeys), 0));
@@ -286,7 +306,7 @@ bool TerminalFrontend::start(const FrontEndSettings &settings, std::string *erro
 		sigemptyset(&sa.sa_mask);
 		sigaction(SIGWINCH, &sa, 0);
 	}
-	impl_->player.reset(new TerminalPlayerView(impl_->tty));
+	impl_->player.reset(new TerminalPlayerView(impl_->tty, impl_->keys));
 #ifdef STBHOST_SOUND
 	impl_->sound.reset(new BoxSoundPlayer(soundDevice));
 #else

@@ -9,7 +9,7 @@
 
 // The host on a PC terminal, with ncurses. Once started it draws the
 // screen model (as a FrontEnd, after each redraw) with a help line of the key map below
-// it, and reads the keyboard through a notifier on stdin in the host's
+// it, and reads the keyboard through a notifier on the terminal in the host's
 // loop; every key reaches the host through HostApp::deliverKey (see
 // key_map.h for the map). A terminal smaller than the screen shows a view
 // of it that follows the focused widget, with a mark on each side where
@@ -26,8 +26,10 @@ public:
 	TerminalFrontend();
 	~TerminalFrontend();  // stops
 
-	// Takes over the terminal on stdin/stdout; false with the reason when
-	// they are not a terminal or ncurses cannot start.
+	// Takes over the terminal on stdin/stdout, keeping it on descriptors
+	// of its own (close-on-exec): standard input becomes /dev/null, so no
+	// child the host starts reads or sets the terminal; false with the
+	// reason when they are not a terminal or ncurses cannot start.
 	// The film's sound plays on the ALSA device settings.options.sound
 	// ("none": silent).
 	bool start(const FrontEndSettings &settings, std::string *error) override;

@@ -18,7 +18,7 @@ namespace
 const int escapeMs = 30;
 }
 
-TerminalPlayerView::TerminalPlayerView(int tty) : tty_(tty), trueColour_(HalfBlockPainter::terminalHasTrueColour())
+TerminalPlayerView::TerminalPlayerView(int tty, int keys) : tty_(tty), keys_(keys), trueColour_(HalfBlockPainter::terminalHasTrueColour())
 {
 }
 
@@ -56,7 +56,7 @@ void TerminalPlayerView::start()
 	PlayerHandover::getInstance()->setFrameListener(
 		"terminal", [this](const std::vector<uint32_t> &pixels) { drawPicture(pixels); });
 	if (pipe2(stopPipe_, O_CLOEXEC) == 0)
-		keys_ = std::thread(&TerminalPlayerView::readKeys, this);
+		reader_ = std::thread(&TerminalPlayerView::readKeys, this);
 	else
 		eDebug("[terminal] cannot read keys during the film (pipe2: %s): no key reaches the player, not even Esc",
 		       strerror(errno));
@@ -68,10 +68,10 @@ void TerminalPlayerView::stop()
 		return;
 	running_ = false;
 	PlayerHandover::getInstance()->setFrameListener("terminal", nullptr);
-	if (keys_.joinable())
+	if (reader_.joinable())
 	{
 		(void)!write(stopPipe_[1], "s", 1);
-		keys_.join();
+		reader_.join();
 	}
 	for (int &fd : stopPipe_)
 	{
@@ -107,7 +107,7 @@ void TerminalPlayerView::readKeys()
 	std::string bytes;
 	for (;;)
 	{
-		struct pollfd fds[2] = {{0, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+		struct pollfd fds[2] = {{keys_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
 		int ready = poll(fds, 2, bytes.empty() ? -1 : escapeMs);
 		if (ready < 0 && errno == EINTR)
 			continue;
@@ -119,7 +119,7 @@ void TerminalPlayerView::readKeys()
 		if (fds[0].revents & POLLIN)
 		{
 			char buf[64];
-			ssize_t n = read(0, buf, sizeof buf);
+			ssize_t n = read(keys_, buf, sizeof buf);
 			if (n <= 0)
 				return;
 			bytes.append(buf, (size_t)n);

@@ -18,8 +18,8 @@
 class TerminalPlayerView
 {
 public:
-	// `tty`: the terminal's output; keys are read from standard input.
-	explicit TerminalPlayerView(int tty);
+	// `tty`: the terminal's output; `keys`: the terminal, read.
+	TerminalPlayerView(int tty, int keys);
 	~TerminalPlayerView();
 
 	// On the GUI thread as the frame buffer is handed over, before the
@@ -36,8 +36,9 @@ public:
 
 private:
 	int tty_;
+	int keys_;
 	int stopPipe_[2] = {-1, -1};
-	std::thread keys_;
+	std::thread reader_;
 	bool running_ = false;
 	HalfBlockPainter painter_;
 	bool trueColour_;

@@ -1,5 +1,7 @@
 #include "web_daemon.h"
 
+#include "listening_socket.h"
+
 #include <arpa/inet.h>
 #include <errno.h>
 #include <netdb.h>
@@ -449,33 +451,13 @@ bool WebDaemon::start(const Settings &settings, std::string *error)
 	d.table.reset(new ConnectionTable(settings.connections));
 	d.stopping = false;
 
-	addrinfo hints{}, *found = nullptr;
-	hints.ai_socktype = SOCK_STREAM;
-	hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
-	std::string port = std::to_string(settings.port);
-	int gai = getaddrinfo(settings.host.c_str(), port.c_str(), &hints, &found);
-	if (gai != 0 || !found)
-	{
-		*error = "cannot use the address " + settings.host + ": " + gai_strerror(gai);
+	int listenFd = settings.socket >= 0 ? settings.socket : openListeningSocket(settings.host, settings.port, error);
+	if (listenFd < 0)
 		return false;
-	}
-	int listenFd = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-	int one = 1;
-	bool ipv6 = found->ai_family == AF_INET6;
-	if (listenFd >= 0)
-		setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-	if (listenFd < 0 || bind(listenFd, found->ai_addr, found->ai_addrlen) != 0 || listen(listenFd, 128) != 0)
-	{
-		*error = "cannot listen on " + settings.host + ":" + port + ": " + strerror(errno);
-		if (listenFd >= 0)
-			close(listenFd);
-		freeaddrinfo(found);
-		return false;
-	}
-	freeaddrinfo(found);
 	sockaddr_storage bound{};
 	socklen_t length = sizeof bound;
 	getsockname(listenFd, (sockaddr *)&bound, &length);
+	bool ipv6 = bound.ss_family == AF_INET6;
 	std::string ip;
 	addressOf((sockaddr *)&bound, &ip, &d.port);
 
@@ -496,7 +478,7 @@ bool WebDaemon::start(const Settings &settings, std::string *error)
 	if (!d.daemon)
 	{
 		close(listenFd);
-		*error = "the HTTP library could not start serving on " + settings.host + ":" + port;
+		*error = "the HTTP library could not start serving on " + settings.host + ":" + std::to_string(d.port);
 		return false;
 	}
 	d.sweeper = std::thread([&d] { d.sweep(); });

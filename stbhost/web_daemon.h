@@ -60,6 +60,9 @@ public:
 	{
 		std::string host = "127.0.0.1";
 		int port = 0;
+		// A listening socket opened already (listening_socket.h), which
+		// the daemon then owns; -1: it opens one on host:port itself.
+		int socket = -1;
 		std::string token;
 		RequestLimits request;
 		ConnectionTable::Limits connections;

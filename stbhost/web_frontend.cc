@@ -169,6 +169,7 @@ bool WebFrontend::start(const FrontEndSettings &program, std::string *error)
 	WebServer::Settings settings;
 	settings.host = program.options.webHost;
 	settings.port = program.options.webPort;
+	settings.socket = program.options.webSocket;
 	settings.token = !program.options.webToken.empty() ? program.options.webToken : WebServer::newToken();
 	settings.pageDir = program.pageDir;
 	if (settings.token.empty())

@@ -22,9 +22,10 @@ public:
 	WebFrontend();
 	~WebFrontend();  // stops
 
-	// GUI thread: starts serving on --web's address with --web-token's
-	// token (else a random one); false with the reason. The page is read
-	// from `settings.pageDir`.
+	// GUI thread: starts serving on the socket the program opened for
+	// --web's address before it entered the box (else on one it opens
+	// now) with the token it was given (else a random one); false with the
+	// reason. The page is read from `settings.pageDir`.
 	bool start(const FrontEndSettings &settings, std::string *error) override;
 	void stop() override;
 	void redrawn(const Screen &screen) override;

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <sys/random.h>
+#include <unistd.h>
 
 #include <atomic>
 
@@ -185,13 +186,18 @@ bool WebServer::start(const Settings &settings, std::string *error)
 	}
 	impl_->settings = settings;
 	if (!impl_->page.load(settings.pageDir, settings.token, error))
+	{
+		if (settings.socket >= 0)
+			close(settings.socket);
 		return false;
+	}
 	WebDaemon &daemon = impl_->daemon;
 	daemon.log = webLog;
 	daemon.handle = [this](const WebRequest &r) { return impl_->route(r); };
 	WebDaemon::Settings d;
 	d.host = settings.host;
 	d.port = settings.port;
+	d.socket = settings.socket;
 	d.token = settings.token;
 	d.request.body = maxBody;
 	if (!daemon.start(d, error))

@@ -44,6 +44,7 @@ public:
 	{
 		std::string host = "127.0.0.1";
 		int port = 0;          // 0: any free port
+		int socket = -1;       // a listening socket opened already, which the server then owns
 		std::string token;     // required by every request; kMinWebTokenLength or more
 		std::string pageDir;   // where the page's files are
 	};
