@@ -10,16 +10,22 @@
 #include <stdlib.h>
 #include <string.h>
 #include <dirent.h>
+#include <fnmatch.h>
 #include <ftw.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <grp.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "box_filter.h"
 #include "edebug.h"
 #include "frame_buffer_file.h"
 #include "remote_control_pipe.h"
@@ -42,6 +48,15 @@ bool rootBuilds = false;
 int boxIdmap = -1;
 // Whether the mount API's calls are missing here.
 bool idmapMissing = false;
+
+// The pipe whose other end the waiter outside holds (see
+// enterPidNamespace): it reads as ended once the waiter has gone.
+int waiterAlive = -1;
+
+// How many processes the box may run at once (RLIMIT_NPROC, counted in the
+// box's own user namespace): room for the host, a player, a job and the
+// tests' own, and a fork flood stops there.
+constexpr rlim_t kBoxProcesses = 512;
 
 // Where the new root is put together. Our mount namespace is private by
 // then, so covering /run hides nothing from the machine.
@@ -97,14 +112,15 @@ void mountOrFail(const char *source, const std::string &target, const char *type
 		failWith(std::string("cannot mount ") + (type ? type : source) + " on " + target);
 }
 
-// A read-only remount must keep the flags the kernel locked on the source
+// A bind's remount must keep the flags the kernel locked on the source
 // (nosuid, nodev, ...), or a user namespace refuses it.
-void remountReadOnly(const std::string &target)
+void remountBind(const std::string &target, unsigned long add)
 {
 	struct statvfs sv;
-	unsigned long flags = MS_REMOUNT | MS_BIND | MS_RDONLY;
+	unsigned long flags = MS_REMOUNT | MS_BIND | add;
 	if (statvfs(target.c_str(), &sv) == 0)
 	{
+		if (sv.f_flag & ST_RDONLY) flags |= MS_RDONLY;
 		if (sv.f_flag & ST_NOSUID) flags |= MS_NOSUID;
 		if (sv.f_flag & ST_NODEV) flags |= MS_NODEV;
 		if (sv.f_flag & ST_NOEXEC) flags |= MS_NOEXEC;
@@ -115,12 +131,41 @@ void remountReadOnly(const std::string &target)
 	mountOrFail(0, target, 0, flags);
 }
 
+void remountReadOnly(const std::string &target)
+{
+	remountBind(target, MS_RDONLY);
+}
+
+// A folder the box may write is never a way to a privilege: no file in it
+// is run set-user-ID or set-group-ID, and no device node in it opens.
+constexpr unsigned long kWritable = MS_NOSUID | MS_NODEV;
+
 void bindFolder(const std::string &source, const std::string &target, bool readOnly)
 {
 	mkdirs(target);
 	mountOrFail(source.c_str(), target, 0, MS_BIND | MS_REC);
-	if (readOnly)
-		remountReadOnly(target);
+	remountBind(target, readOnly ? (unsigned long)MS_RDONLY : kWritable);
+}
+
+// The options of a tmpfs of the box: its mode and bounds, so that the box
+// fills no more of the PC's memory than `bytes` in at most `inodes` files.
+std::string tmpfsOptions(const char *mode, unsigned long long bytes, unsigned long inodes)
+{
+	return std::string("mode=") + mode + ",size=" + std::to_string(bytes) + ",nr_inodes=" + std::to_string(inodes);
+}
+
+constexpr unsigned long long kMiB = 1ull << 20;
+
+// The box's root holds /hdd, /var and /tmp when it is not persisted, so a
+// disc's copy must fit: a few GiB, but never more than a quarter of the
+// PC's memory.
+unsigned long long rootBytes()
+{
+	unsigned long long bytes = 4096 * kMiB;
+	long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+	if (pages > 0 && page > 0 && (unsigned long long)pages * page / 4 < bytes)
+		bytes = (unsigned long long)pages * page / 4;
+	return bytes;
 }
 
 // A device node of the machine seen at `target`: a bind mount over an
@@ -163,6 +208,126 @@ struct IdmapAttr
 	uint64_t set, clear, propagation, userns;
 };
 constexpr unsigned kOpenTreeClone = 1, kMoveMountEmptyPath = 4, kMountAttrIdmap = 0x00100000;
+constexpr unsigned kMountAttrNosuid = 0x02, kMountAttrNodev = 0x04;
+
+// openat2's request, which this glibc may not declare.
+struct OpenHow
+{
+	uint64_t flags, mode, resolve;
+};
+constexpr uint64_t kResolveNoSymlinks = 0x04, kResolveBeneath = 0x08;
+bool openat2Missing = false;
+
+// The folder `name` (one name, no slash) in the folder `at`, opened never
+// through a link: openat2 refuses any link on the way, where the kernel
+// has it; openat with O_NOFOLLOW refuses a link as the name itself, which
+// for one name is the same.
+int openFolderBelow(int at, const char *name)
+{
+	int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+	if (!openat2Missing)
+	{
+		OpenHow how = {(uint64_t)flags, 0, kResolveBeneath | kResolveNoSymlinks};
+		int fd = (int)syscall(SYS_openat2, at, name, &how, sizeof how);
+		if (fd >= 0 || errno != ENOSYS)
+			return fd;
+		openat2Missing = true;
+	}
+	return openat(at, name, flags);
+}
+
+// A folder of a persisted box, below the --box folder: what the box wrote
+// there last time is the box's, and a link it left where a folder belongs
+// would lead the host, which prepares the folder with all its power, to
+// a folder of the PC (its mode changed, or bound into the box). So the
+// folder is made and opened one name at a time, a link there is said and
+// replaced by an empty folder, and the host changes and binds only what
+// it opened. The caller closes the descriptor.
+int ownFolderBelow(int at, const std::string &shown, const char *name, mode_t mode)
+{
+	std::string path = shown + "/" + name;
+	for (int tries = 0; tries < 4; ++tries)
+	{
+		int fd = openFolderBelow(at, name);
+		if (fd >= 0)
+		{
+			if (fchmod(fd, mode) < 0)
+			{
+				int saved = errno;
+				close(fd);
+				errno = saved;
+				failWith("cannot set the mode of " + path);
+			}
+			return fd;
+		}
+		if (errno == ENOENT)
+		{
+			if (mkdirat(at, name, mode) < 0 && errno != EEXIST)
+				failWith("cannot make " + path);
+			continue;
+		}
+		struct stat st;
+		if ((errno == ELOOP || errno == ENOTDIR || errno == EXDEV) && fstatat(at, name, &st, AT_SYMLINK_NOFOLLOW) == 0
+		    && S_ISLNK(st.st_mode))
+		{
+			eDebug("[box] %s is a symbolic link, not a folder: it is replaced by an empty folder, not followed",
+			       path.c_str());
+			if (unlinkat(at, name, 0) < 0)
+				failWith("cannot remove the link " + path);
+			continue;
+		}
+		if (errno == ELOOP || errno == ENOTDIR)
+			errno = ENOTDIR;
+		failWith("not a folder: " + path);
+	}
+	errno = EAGAIN;
+	failWith("cannot make " + path);
+}
+
+// The persisted box's folders, open from the time they are prepared until
+// they are bound; none is left open in the box.
+struct Persisted
+{
+	std::string top;
+	int hdd = -1, var = -1, cdroms = -1;
+
+	void open(const std::string &folder)
+	{
+		top = folder;
+		int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+		if (fd < 0)
+			failWith("cannot open " + folder);
+		try
+		{
+			hdd = ownFolderBelow(fd, folder, "hdd", 0755);
+			var = ownFolderBelow(fd, folder, "var", 0755);
+			cdroms = ownFolderBelow(fd, folder, "cdroms", 0755);
+		}
+		catch (const BoxError &)
+		{
+			::close(fd);
+			throw;
+		}
+		::close(fd);
+	}
+
+	void close()
+	{
+		for (int *fd : {&hdd, &var, &cdroms})
+			if (*fd >= 0)
+			{
+				::close(*fd);
+				*fd = -1;
+			}
+	}
+};
+Persisted persisted;
+
+// The path that names an open descriptor's folder to mount(2).
+std::string fdPath(int fd)
+{
+	return "/proc/self/fd/" + std::to_string(fd);
+}
 
 // A user namespace whose 0 is kBoxOwner: a child that makes it and waits
 // until it is no longer needed, while its parent, the machine's root,
@@ -212,16 +377,20 @@ int boxOwnerNamespace()
 // Built by the machine's root, it is bound idmapped: its root's files are
 // the box's root's, and what the box writes is the root's on the disk, as
 // before, while the box's root stays nobody everywhere else.
-void bindOwnFolder(const std::string &source, const std::string &target)
+// `folder` is the descriptor of the folder opened (bound as it is, with no
+// name looked up again), `source` its name for the log. Either way the
+// bind is nosuid and nodev.
+void bindOwnFolder(int folder, const std::string &source, const std::string &target)
 {
 	if (!rootBuilds)
 	{
-		bindFolder(source, target, false);
+		bindFolder(fdPath(folder), target, false);
 		return;
 	}
 	mkdirs(target);
-	int tree = boxIdmap < 0 ? -1 : (int)syscall(SYS_open_tree, AT_FDCWD, source.c_str(), kOpenTreeClone | O_CLOEXEC);
-	IdmapAttr attr = {kMountAttrIdmap, 0, 0, (uint64_t)boxIdmap};
+	int tree = boxIdmap < 0 ? -1
+	                        : (int)syscall(SYS_open_tree, folder, "", kOpenTreeClone | AT_EMPTY_PATH | O_CLOEXEC);
+	IdmapAttr attr = {kMountAttrIdmap | kMountAttrNosuid | kMountAttrNodev, 0, 0, (uint64_t)boxIdmap};
 	if (tree >= 0 && syscall(SYS_mount_setattr, tree, "", AT_EMPTY_PATH, &attr, sizeof attr) == 0
 	    && syscall(SYS_move_mount, tree, "", AT_FDCWD, target.c_str(), kMoveMountEmptyPath) == 0)
 	{
@@ -238,7 +407,26 @@ void bindOwnFolder(const std::string &source, const std::string &target)
 	       strerror(errno));
 	if (tree >= 0)
 		close(tree);
-	bindFolder(source, target, false);
+	bindFolder(fdPath(folder), target, false);
+}
+
+// A folder the caller named (STBHOST_BOX_WRITABLE): its path is the
+// caller's, links and all.
+void bindOwnFolder(const std::string &source, const std::string &target)
+{
+	int fd = open(source.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fd < 0)
+		failWith("cannot open " + source);
+	try
+	{
+		bindOwnFolder(fd, source, target);
+	}
+	catch (const BoxError &)
+	{
+		close(fd);
+		throw;
+	}
+	close(fd);
 }
 
 // Hands the box's own files (its tmpfs folders and devices, made by the
@@ -263,6 +451,20 @@ void giveTreeToTheBox(const std::string &top)
 	refused.clear();
 	if (nftw(top.c_str(), giveToTheBox, 16, FTW_PHYS | FTW_MOUNT) != 0)
 		failWith("cannot give " + (refused.empty() ? top : refused) + " to the box");
+}
+
+// The box's first process dies with the waiter outside (PR_SET_PDEATHSIG),
+// set as it is forked and again after each change of its credentials,
+// which clears it. Should the waiter have ended before that, the signal
+// never comes: the end of its pipe tells.
+void stayWithTheWaiter()
+{
+	if (waiterAlive < 0)
+		return;
+	prctl(PR_SET_PDEATHSIG, SIGKILL);
+	struct pollfd waiter = {waiterAlive, POLLIN, 0};
+	if (poll(&waiter, 1, 0) > 0)
+		_exit(1);
 }
 
 // The box's own user and mount namespace, made once its root is built. The
@@ -343,6 +545,21 @@ void lockTheBox()
 	// The credentials become the box's root's: nobody on the machine.
 	if (setresgid(0, 0, 0) < 0 || setresuid(0, 0, 0) < 0)
 		failWith("cannot become the box's root");
+	// The change of user cleared the death signal: set again, or a kill -9
+	// of the waiter would leave the box running, re-parented.
+	stayWithTheWaiter();
+	// Counted in the box's own user namespace from here, by a user who
+	// has no power to raise it: it bounds the box's processes alone.
+	struct rlimit processes;
+	if (getrlimit(RLIMIT_NPROC, &processes) == 0)
+	{
+		if (processes.rlim_max == RLIM_INFINITY || processes.rlim_max > kBoxProcesses)
+			processes.rlim_max = kBoxProcesses;
+		if (processes.rlim_cur == RLIM_INFINITY || processes.rlim_cur > processes.rlim_max)
+			processes.rlim_cur = processes.rlim_max;
+		if (setrlimit(RLIMIT_NPROC, &processes) < 0)
+			failWith("cannot bound the box's processes");
+	}
 	// The change of user made the process undumpable, which would hide
 	// its own /proc/self from it (a box inside the box writes its maps
 	// there); whoever needs it undumpable says so (stbhost does).
@@ -369,7 +586,7 @@ void buildDrive(const std::string &root, const std::string &persist, const std::
 		bindNodeAt(drive, node);
 	}
 	else if (!persist.empty())
-		bindOwnFolder(persist + "/cdroms", folder);
+		bindOwnFolder(persisted.cdroms, persist + "/cdroms", folder);
 }
 
 void makeLink(const std::string &to, const std::string &path)
@@ -411,7 +628,7 @@ void buildUsr(const std::string &root)
 	std::string usr = root + "/usr", layer = root + "/.usr-layer";
 	mkdirs(usr);
 	mkdirs(layer);
-	mountOrFail("tmpfs", layer, "tmpfs", 0, "mode=0755");
+	mountOrFail("tmpfs", layer, "tmpfs", kWritable, tmpfsOptions("0755", kMiB, 64).c_str());
 	mkdirs(layer + "/upper");
 	mkdirs(layer + "/work");
 	std::string options = "lowerdir=/usr,upperdir=" + layer + "/upper,workdir=" + layer + "/work";
@@ -430,14 +647,16 @@ void buildUsr(const std::string &root)
 		}
 	}
 	mkdirs(usr + "/dvd");
-	mountOrFail("tmpfs", usr + "/dvd", "tmpfs", 0, "mode=0755");
+	mountOrFail("tmpfs", usr + "/dvd", "tmpfs", kWritable, tmpfsOptions("0755", 64 * kMiB, 4096).c_str());
 	mountOrFail(0, usr, 0, MS_REMOUNT | MS_BIND | MS_RDONLY);
 }
 
 // The receiver's own devices that the player takes over: the frame
 // buffer, the sound device and the remote control, fresh in every box;
 // and the machine's sound cards, where it has any, which the host's
-// front-end plays the box's sound on.
+// front-end plays the box's sound on: their controls and playback
+// devices alone, so that nothing in the box listens through the PC's
+// microphone (a capture device) or reaches its sequencer.
 void makePlayerDevices(const std::string &dev)
 {
 	std::string why;
@@ -447,16 +666,11 @@ void makePlayerDevices(const std::string &dev)
 	struct stat st;
 	if (stat("/dev/snd", &st) != 0 || !S_ISDIR(st.st_mode))
 		return;
-	if (!rootBuilds)
-	{
-		bindFolder("/dev/snd", dev + "/snd", false);
-		return;
-	}
 	mkdirs(dev + "/snd");
 	if (DIR *cards = opendir("/dev/snd"))
 	{
 		while (struct dirent *e = readdir(cards))
-			if (e->d_name[0] != '.')
+			if (fnmatch("controlC*", e->d_name, 0) == 0 || fnmatch("pcmC*D*p", e->d_name, 0) == 0)
 				bindNode(std::string("snd/") + e->d_name, dev);
 		closedir(cards);
 	}
@@ -466,11 +680,12 @@ void buildDev(const std::string &root)
 {
 	std::string dev = root + "/dev";
 	mkdirs(dev);
-	mountOrFail("tmpfs", dev, "tmpfs", MS_NOSUID, "mode=0755");
-	for (const char *name : {"null", "zero", "full", "random", "urandom", "tty", "fuse", "loop-control"})
+	mountOrFail("tmpfs", dev, "tmpfs", MS_NOSUID, tmpfsOptions("0755", 4 * kMiB, 4096).c_str());
+	// No loop device: one attached to a file of the PC's would read and
+	// write it with the device's rights; the virtual writer's discs are
+	// mounted by fuseiso (boxbin/mount).
+	for (const char *name : {"null", "zero", "full", "random", "urandom", "tty", "fuse"})
 		bindNode(name, dev);
-	for (int i = 0; i < 8; ++i)
-		bindNode("loop" + std::to_string(i), dev);
 	// Terminals of its own: the machine's /dev/pts would hand the box the
 	// operator's other terminals.
 	mkdirs(dev + "/pts");
@@ -478,7 +693,7 @@ void buildDev(const std::string &root)
 	          "newinstance,ptmxmode=0666,mode=0620") == 0)
 		makeLink("pts/ptmx", dev + "/ptmx");
 	mkdirs(dev + "/shm", 01777);
-	mountOrFail("tmpfs", dev + "/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777");
+	mountOrFail("tmpfs", dev + "/shm", "tmpfs", kWritable, tmpfsOptions("1777", 64 * kMiB, 4096).c_str());
 	makeLink("/proc/self/fd", dev + "/fd");
 	makeLink("/proc/self/fd/0", dev + "/stdin");
 	makeLink("/proc/self/fd/1", dev + "/stdout");
@@ -489,7 +704,7 @@ void buildDev(const std::string &root)
 void buildRoot(const std::string &root, const std::string &persist, const std::vector<std::string> &binds,
                const std::vector<std::string> &writable)
 {
-	mountOrFail("tmpfs", root, "tmpfs", 0, "mode=0755");
+	mountOrFail("tmpfs", root, "tmpfs", kWritable, tmpfsOptions("0755", rootBytes(), 262144).c_str());
 
 	// The machine's top-level links (a merged /usr) or folders.
 	for (const char *name : {"bin", "sbin", "lib", "lib32", "lib64", "libx32"})
@@ -530,18 +745,26 @@ void buildRoot(const std::string &root, const std::string &persist, const std::v
 	buildDev(root);
 
 	// A persisted /var gets its folders before it is bound: through an
-	// idmapped bind the machine's root, who builds, may make nothing.
+	// idmapped bind the machine's root, who builds, may make nothing. They
+	// are the box's: made and opened one name at a time (ownFolderBelow).
 	const char *varFolders[] = {"tmp", "mnt", "dvd", "etc", "bin", "log"};
-	std::string var = persist.empty() ? root + "/var" : persist + "/var";
 	for (const char *f : varFolders)
-		mkdirs(var + "/" + f);
-	chmod((var + "/tmp").c_str(), 01777);
+	{
+		mode_t mode = strcmp(f, "tmp") == 0 ? 01777 : 0755;
+		if (persist.empty())
+		{
+			mkdirs(root + "/var/" + f);
+			chmod((root + "/var/" + f).c_str(), mode);
+		}
+		else
+			close(ownFolderBelow(persisted.var, persist + "/var", f, mode));
+	}
 	if (persist.empty())
 		mkdirs(root + "/hdd");
 	else
 	{
-		bindOwnFolder(persist + "/hdd", root + "/hdd");
-		bindOwnFolder(var, root + "/var");
+		bindOwnFolder(persisted.hdd, persist + "/hdd", root + "/hdd");
+		bindOwnFolder(persisted.var, persist + "/var", root + "/var");
 	}
 	mkdirs(root + "/tmp", 01777);
 	mkdirs(root + "/run");
@@ -619,18 +842,41 @@ void enterPidNamespace()
 		waitForTheBox(pid);
 	}
 	close(alive[1]);
-	prctl(PR_SET_PDEATHSIG, SIGKILL);
 	// A session of its own, without the operator's terminal as its
 	// controlling terminal: no program of the box can push keys into that
 	// terminal (TIOCSTI), which the shell would read once the host ends.
 	// The host still draws on it through the descriptors it was given.
 	setsid();
-	// The waiter may have ended before the line above: its end of the pipe
-	// is then closed.
-	struct pollfd waiter = {alive[0], POLLIN, 0};
-	if (poll(&waiter, 1, 0) > 0)
-		_exit(1);
-	close(alive[0]);
+	// Kept until the box is locked (stayWithTheWaiter), then closed.
+	waiterAlive = alive[0];
+	stayWithTheWaiter();
+}
+
+// A network of the box's own, with only a loopback of its own, up: the
+// PC's services on 127.0.0.1, its abstract unix sockets and its /proc/net
+// are out of reach. Where the kernel makes none the box shares the PC's,
+// and says so.
+void enterNetworkNamespace()
+{
+	if (unshare(CLONE_NEWNET) < 0)
+	{
+		eDebug("[box] no network of its own (%s): the box reaches the PC's", strerror(errno));
+		return;
+	}
+	int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+	struct ifreq lo;
+	memset(&lo, 0, sizeof lo);
+	strncpy(lo.ifr_name, "lo", IFNAMSIZ - 1);
+	bool up = s >= 0 && ioctl(s, SIOCGIFFLAGS, &lo) == 0;
+	if (up)
+	{
+		lo.ifr_flags |= IFF_UP | IFF_RUNNING;
+		up = ioctl(s, SIOCSIFFLAGS, &lo) == 0;
+	}
+	if (!up)
+		eDebug("[box] the box's loopback stays down: %s", strerror(errno));
+	if (s >= 0)
+		close(s);
 }
 
 void pivot(const std::string &root)
@@ -695,10 +941,10 @@ bool enterBox(const BoxOptions &options, std::string *error)
 		std::string persist;
 		if (!options.persist.empty())
 		{
+			// The --box folder's own path is the caller's, links and all;
+			// below it, everything is the box's (see ownFolderBelow).
 			mkdirs(options.persist);
 			persist = absolute(options.persist);
-			for (const char *f : {"hdd", "var", "cdroms"})
-				mkdirs(persist + "/" + f);
 		}
 		// The bound folders, without those that another one already shows.
 		std::vector<std::string> binds;
@@ -737,6 +983,7 @@ bool enterBox(const BoxOptions &options, std::string *error)
 		else if (unshare(CLONE_NEWNS) < 0)
 			failWith("cannot make a mount namespace");
 		mountOrFail(0, "/", 0, MS_REC | MS_PRIVATE);
+		enterNetworkNamespace();
 		// Made while /proc still shows this process's children by the
 		// numbers fork gives them.
 		if (rootBuilds && (!persist.empty() || !writable.empty()))
@@ -752,8 +999,11 @@ bool enterBox(const BoxOptions &options, std::string *error)
 			eDebug("[box] this process runs more than one thread");
 			jail = rootBuilds = false;
 		}
+		if (!persist.empty())
+			persisted.open(persist);
 		buildRoot(stage, persist, binds, writable);
 		buildDrive(stage, persist, options.drive);
+		persisted.close();
 		if (boxIdmap >= 0)
 			close(boxIdmap);
 		boxIdmap = -1;
@@ -773,6 +1023,13 @@ bool enterBox(const BoxOptions &options, std::string *error)
 			locked = false;
 			eDebug("[box] the box gets no user namespace of its own here: its mounts are not locked");
 		}
+		if (waiterAlive >= 0)
+			close(waiterAlive);
+		waiterAlive = -1;
+		// Locked or not, no program of the box makes a privilege.
+		std::string why;
+		if (!refusePrivilegeMaking(&why))
+			eDebug("[box] %s: a program of the box may make a set-user-ID file", why.c_str());
 	}
 	catch (const BoxError &e)
 	{
@@ -783,6 +1040,7 @@ bool enterBox(const BoxOptions &options, std::string *error)
 		if (boxIdmap >= 0)
 			close(boxIdmap);
 		boxIdmap = -1;
+		persisted.close();
 		if (oldNs >= 0)
 			close(oldNs);
 		if (oldCwd >= 0)

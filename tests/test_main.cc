@@ -16,15 +16,27 @@
 #include "hostapp.h"
 #include "journal.h"
 
+// The test binary run as a player that breaks the box's rules (movora_tests
+// --rules-probe REPORT ACTION...; tests/jail_rules_test.cc).
+int runRulesProbe(int argc, char **argv);
+
 int main(int argc, char **argv)
 {
 	// A player inside a host's own box: it enters no box of its own.
 	if (argc > 1 && strcmp(argv[1], "--escape-probe") == 0)
 		return runEscapeProbe(argc, argv);
+	if (argc > 1 && strcmp(argv[1], "--rules-probe") == 0)
+		return runRulesProbe(argc, argv);
 	// A child that closes its pipe early must not end the host.
 	signal(SIGPIPE, SIG_IGN);
 	::testing::InitGoogleTest(&argc, argv);
 	if (::testing::GTEST_FLAG(list_tests))
+		return RUN_ALL_TESTS();
+	// The tests that start the host program from the PC itself, as the
+	// machine's root would (tests/jail_rules_test.cc), run outside any box,
+	// each in a folder of its own below the build folder.
+	const char *onThePc = getenv("MOVORA_TESTS_ON_THE_PC");
+	if (onThePc && *onThePc)
 		return RUN_ALL_TESTS();
 
 	BoxOptions options;
