@@ -73,7 +73,7 @@ TEST_F(StoreFaultTest, AnUnwritableStoreLeavesTheOldFileAndTheHostWorking)
 {
 	writeFile(kStorePath, kGood);
 	ASSERT_EQ(mount("/var/etc", "/var/etc", 0, MS_BIND, 0), 0);
-	ASSERT_EQ(mount(0, "/var/etc", 0, MS_BIND | MS_REMOUNT | MS_RDONLY, 0), 0);
+	ASSERT_EQ(mount(0, "/var/etc", 0, MS_BIND | MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, 0), 0);
 	RunResult r = openAndLeave();
 	// The configuration window's save fails the same way.
 	RunResult saved = runMovora({"wait \"MOVIE\"", "BLUE", "wait \"Enter the Device of your DVD-R:\"", "RED",

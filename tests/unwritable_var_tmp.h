@@ -20,7 +20,7 @@ public:
 		{
 			write(oldScript, oldText);
 			mounted_ = mount("/var/tmp", "/var/tmp", 0, MS_BIND, 0) == 0 &&
-			           mount(0, "/var/tmp", 0, MS_BIND | MS_REMOUNT | MS_RDONLY, 0) == 0;
+			           mount(0, "/var/tmp", 0, MS_BIND | MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, 0) == 0;
 		}
 		else
 		{
