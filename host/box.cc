@@ -35,6 +35,7 @@ namespace
 {
 bool entered = false;
 bool locked = false;
+bool filtered = false;
 
 // Started by the machine's root, the box's root is this user outside it
 // (nobody): an escape from the box would gain nothing. Otherwise it is the
@@ -913,9 +914,6 @@ bool machineRoot()
 }
 }
 
-// Whether this process runs one thread: only such a process may make a
-// user namespace. Under qemu-user (the receiver's tests) the emulator's own
-// thread runs beside the program's.
 bool oneThread()
 {
 	DIR *tasks = opendir("/proc/self/task");
@@ -1028,7 +1026,8 @@ bool enterBox(const BoxOptions &options, std::string *error)
 		waiterAlive = -1;
 		// Locked or not, no program of the box makes a privilege.
 		std::string why;
-		if (!refusePrivilegeMaking(&why))
+		filtered = refusePrivilegeMaking(&why);
+		if (!filtered)
 			eDebug("[box] %s: a program of the box may make a set-user-ID file", why.c_str());
 	}
 	catch (const BoxError &e)
@@ -1069,4 +1068,9 @@ bool inBox()
 bool boxLocked()
 {
 	return locked;
+}
+
+bool boxFiltered()
+{
+	return filtered;
 }

@@ -45,5 +45,13 @@ bool inBox();
 // locked, its root powerless outside). Not where the process had more than
 // one thread, as under qemu-user.
 bool boxLocked();
+// Whether the box's programs run under its filter (no set-user-ID or
+// set-group-ID file, no file capability: box_filter.h). Not where the
+// kernel takes no filter, as under qemu-user.
+bool boxFiltered();
+// Whether this process runs one thread: only such a process may make a
+// user namespace. Under qemu-user the emulator's own thread runs beside
+// the program's.
+bool oneThread();
 
 #endif

@@ -64,12 +64,21 @@ bool modeHasPrivilege(const std::string &path)
 
 class BoxRules : public BoxTest
 {
+protected:
+	// The filter's rules need a kernel that takes the filter: qemu-user,
+	// which runs the receiver's tests, refuses it (the box says so).
+	void needTheFilter()
+	{
+		if (!boxFiltered())
+			GTEST_SKIP() << "this machine takes no seccomp filter for the box (qemu-user)";
+	}
 };
 
 // Every way to a set-user-ID or set-group-ID file is refused, and a file
 // capability cannot be set; plain modes still work.
 TEST_F(BoxRules, NoFileOfTheBoxGetsAPrivilege)
 {
+	needTheFilter();
 	writeFile("/hdd/plain", "x", 0644);
 	int dir = open("/hdd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	ASSERT_GE(dir, 0);
@@ -145,6 +154,7 @@ TEST_F(BoxRules, NoFileOfTheBoxGetsAPrivilege)
 // filter refuses another architecture's calls whatever their number means.
 TEST_F(BoxRules, AnotherArchitecturesCallIsRefused)
 {
+	needTheFilter();
 	writeFile("/tmp/plain", "x", 0644);
 	pid_t pid = fork();
 	ASSERT_GE(pid, 0);
@@ -320,6 +330,10 @@ protected:
 	{
 		if (!machineRootHere())
 			GTEST_SKIP() << "needs the machine's root outside any box (ctest's JailRulesFromThePc runs it so)";
+		// The host started here would run more than one thread too, and
+		// be built unlocked and unfiltered, as it says.
+		if (!oneThread())
+			GTEST_SKIP() << "this process runs more than one thread (qemu-user): no box is a jail here";
 		char folder[] = BUILD_DIR "/from-the-pc-XXXXXX";
 		ASSERT_NE(mkdtemp(folder), nullptr) << strerror(errno);
 		top = folder;
