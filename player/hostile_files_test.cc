@@ -281,6 +281,8 @@ TEST_F(OwnFiles, BoundsAndTheFileAside)
 		{std::string(ownLineBytes + 1, 'x') + "\nlanguage=fr\n", "fr", "a long line skipped, the next read"},
 		{"language=fr\n" + padding + "\nlanguage=de\n", "fr", "past the bound: skipped"},
 	};
+	const char *host = getenv("LANGUAGE");
+	const std::string hostLanguage = host ? host : "";
 	unsetenv("LANGUAGE");
 	for (const auto &row : table)
 	{
@@ -288,6 +290,8 @@ TEST_F(OwnFiles, BoundsAndTheFileAside)
 		writeFile(conf, row.text);
 		EXPECT_EQ(PlayerSettings::load(conf).language, row.language);
 	}
+	if (host)
+		setenv("LANGUAGE", hostLanguage.c_str(), 1);
 	std::vector<std::string> lines;
 	bool told = false;
 	writeFile(conf, "language=fr\n" + padding);
