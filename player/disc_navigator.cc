@@ -11,6 +11,7 @@
 #include <dvdnav/dvdnav.h>
 #include <dvdread/dvd_reader.h>
 
+#include "disc_files.h"
 #include "menu_language.h"
 #include "navigation_check.h"
 
@@ -81,7 +82,7 @@ std::string refusedButton(dvdnav_t *nav, const pci_t &pci, int button)
 }
 }
 
-// Marks the time the library was entered, for busyFor().
+// Marks the time the library was entered, for callStarted().
 struct DiscNavigator::Call
 {
 	DiscNavigator &n;
@@ -100,6 +101,12 @@ bool DiscNavigator::fail(const std::string &why)
 	stop_ = Failed;
 	error_ = why;
 	return false;
+}
+
+bool DiscNavigator::check(const std::string &path, std::string *error)
+{
+	Call call(*this);
+	return checkDiscFiles(path, error) && checkNavigationData(path, error);
 }
 
 bool DiscNavigator::open(const std::string &path, std::string *error, const std::string &language)

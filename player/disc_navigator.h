@@ -27,6 +27,12 @@ public:
 	DiscNavigator(const DiscNavigator &) = delete;
 	DiscNavigator &operator=(const DiscNavigator &) = delete;
 
+	// Looks at the disc before open(): its files (checkDiscFiles) and its
+	// navigation data (checkNavigationData), as one call that the watch
+	// over callStarted() sees: a file swapped for a FIFO after the first
+	// look holds this call. False with the reason for the viewer.
+	bool check(const std::string &path, std::string *error);
+
 	// Opens a DVD folder, an ISO image or a drive; false with a message
 	// for the viewer. `language` (ISO 639, "de") is the viewer's: the
 	// disc's menus, sound and subtitles in it where the disc has them.
@@ -142,7 +148,8 @@ public:
 
 	// When the library's current call began (steady clock, ms), or 0 when
 	// it is not inside a call: a disc whose program loops within one call
-	// never returns from it. Safe from any thread.
+	// never returns from it, nor does a read of a FIFO. Safe from any
+	// thread.
 	long long callStarted() const { return callStartedMs_; }
 
 private:

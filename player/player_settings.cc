@@ -3,7 +3,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include <fstream>
+#include <vector>
+
+#include "own_files.h"
 
 namespace
 {
@@ -35,10 +37,10 @@ PlayerSettings PlayerSettings::load(const std::string &path)
 	std::string code = languageCode(host ? host : "");
 	if (!code.empty() && code != "c")
 		s.language = code;
-	std::ifstream in(path);
-	std::string line;
-	bool warned = false;
-	while (std::getline(in, line))
+	std::vector<std::string> lines;
+	bool told = false, warned = false;
+	readOwnFile(path, &lines, &told);
+	for (const std::string &line : lines)
 	{
 		if (line.empty() || line[0] == '#')
 			continue;

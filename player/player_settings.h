@@ -17,7 +17,9 @@ struct PlayerSettings
 	std::string language = "en";
 
 	// Reads the file; a missing file or key keeps the default, a bad line
-	// is skipped with one log line.
+	// is skipped with one log line. Anything but a regular file there (a
+	// FIFO, a device, a folder) is left alone with a log line, and so is
+	// what lies past the bounds of own_files.h.
 	static PlayerSettings load(const std::string &path = defaultPath());
 };
 

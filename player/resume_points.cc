@@ -1,13 +1,11 @@
 #include "resume_points.h"
 
-#include <fcntl.h>
 #include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
+
+#include "own_files.h"
 
 namespace
 {
@@ -27,14 +25,13 @@ bool isDiscId(const std::string &id)
 std::vector<ResumePoint> ResumePoints::load()
 {
 	std::vector<ResumePoint> points;
-	std::ifstream in(path_);
-	if (!in)
+	std::vector<std::string> lines;
+	if (!readOwnFile(path_, &lines, &refused_))
 		return points;
-	std::string line;
-	bool good = std::getline(in, line) && line == header;
-	while (good && std::getline(in, line))
+	bool good = !lines.empty() && lines[0] == header;
+	for (size_t i = 1; good && i < lines.size(); ++i)
 	{
-		std::istringstream fields(line);
+		std::istringstream fields(lines[i]);
 		ResumePoint p;
 		std::string rest;
 		good = (fields >> p.disc >> p.title >> p.chapter >> p.seconds >> p.audio >> p.subtitle) && !(fields >> rest) &&
@@ -66,22 +63,7 @@ bool ResumePoints::save(const std::vector<ResumePoint> &points)
 	}
 	// Written aside, synced and renamed: the file is either the old one or
 	// the new one, whatever happens to the box meanwhile.
-	const std::string temp = path_ + ".new";
-	int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-	if (fd < 0)
-	{
-		fprintf(stderr, "vobplay: cannot write %s\n", temp.c_str());
-		return false;
-	}
-	bool ok = write(fd, text.data(), text.size()) == (ssize_t)text.size() && fsync(fd) == 0;
-	ok = close(fd) == 0 && ok;
-	if (!ok || rename(temp.c_str(), path_.c_str()) != 0)
-	{
-		unlink(temp.c_str());
-		fprintf(stderr, "vobplay: cannot write %s\n", path_.c_str());
-		return false;
-	}
-	return true;
+	return writeOwnFile(path_, text, &refused_);
 }
 
 bool ResumePoints::find(const std::string &disc, ResumePoint *point)

@@ -17,7 +17,9 @@
 //
 // A file that is not of this form (damaged, cut off, of another version)
 // is ignored as a whole with one log line, and written anew at the next
-// point remembered.
+// point remembered. Anything but a regular file in its place (a FIFO, a
+// device, a folder) is neither read nor written over: told in the log once
+// and left alone, the player goes on without resume points.
 struct ResumePoint
 {
 	std::string disc;  // 32 hex digits
@@ -44,6 +46,7 @@ public:
 private:
 	std::string path_;
 	bool warned_ = false;
+	bool refused_ = false;  // something other than a file was told of
 	std::vector<ResumePoint> load();
 	bool save(const std::vector<ResumePoint> &points);
 };

@@ -13,9 +13,14 @@
 // child process: should it die of a signal all the same (a library that
 // aborts on a disc no check foresaw, a crash, a kill), this process shows
 // "The player stopped: ..." as the player shows its own failures, appends
-// "player vobplay stopped: ..." and returns 1.
+// "player vobplay stopped: ..." and returns 1. A disc whose files are not
+// what they should be (a FIFO or a device in a VOB's place), or one call
+// into the disc's library that waits longer than 20 seconds
+// ($VOBPLAY_CALL_SECONDS sets another bound, for the tests), is a disc
+// that cannot be played.
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -35,7 +40,7 @@
 #include <thread>
 
 #include "disc_navigator.h"
-#include "navigation_check.h"
+#include "own_files.h"
 #include "picture_output.h"
 #include "playback.h"
 #include "player_settings.h"
@@ -66,16 +71,21 @@ std::string discPath(std::string path)
 	return path.empty() ? "/" : path;
 }
 
+// The journal is appended to only where it is a regular file: a FIFO in
+// its place would hold the player before it has shown anything.
 void journal(const std::string &line)
 {
 	const char *file = getenv("STBHOST_JOURNAL");
 	if (!file || !*file)
 		return;
-	if (FILE *f = fopen(file, "a"))
-	{
-		fprintf(f, "player vobplay %s\n", line.c_str());
-		fclose(f);
-	}
+	int fd = open(file, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+	if (fd < 0)
+		return;
+	struct stat st;
+	const std::string text = "player vobplay " + line + "\n";
+	if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && write(fd, text.data(), text.size()) < 0)
+		fprintf(stderr, "vobplay: cannot write %s\n", file);
+	close(fd);
 }
 
 // The key cache a real player keeps: one file naming the disc it saw.
@@ -86,11 +96,8 @@ void keepCache(const std::string &path)
 		return;
 	if (mkdir(cache, 0755) < 0 && errno != EEXIST)
 		return;
-	if (FILE *f = fopen((std::string(cache) + "/last-disc").c_str(), "w"))
-	{
-		fprintf(f, "%s\n", path.c_str());
-		fclose(f);
-	}
+	bool told = false;
+	writeOwnFile(std::string(cache) + "/last-disc", path + "\n", &told);
 }
 
 void waitForAnswer(RemoteControlPipe &keys);
@@ -141,18 +148,41 @@ double threadCpuSeconds(clockid_t clock)
 }
 
 // A disc whose navigation program jumps in a circle without ever reaching
-// a picture can keep libdvdnav busy inside one call for good. This thread
-// watches the player's thread: once one call has burnt this much of a core
-// (a slow drive waits, it does not burn), the disc is given up: the viewer
-// is told why and the player returns 1. The player's thread is inside the
-// library meanwhile; still, the watch shares none of its objects: it maps
-// the frame buffer and opens the remote control anew for its message.
+// a picture can keep libdvdnav busy inside one call for good; a file of
+// the disc swapped for a FIFO after the player looked at it holds one call
+// for good without burning anything. This thread watches the player's
+// thread: once one call has burnt this much of a core (a slow drive waits,
+// it does not burn), or has waited this long (a real drive spinning up
+// takes several seconds, a scratched disc's retries some more), the disc
+// is given up: the viewer is told why and the player returns 1. The
+// player's thread is inside the library meanwhile; still, the watch shares
+// none of its objects: it maps the frame buffer and opens the remote
+// control anew for its message.
 const double loopCpuSeconds = 1.0;
+const double callWaitSeconds = 20.0;
+
+// The longest wait of one call: callWaitSeconds, or the tests' shorter
+// VOBPLAY_CALL_SECONDS.
+double longestWait()
+{
+	const char *text = getenv("VOBPLAY_CALL_SECONDS");
+	if (!text || !*text)
+		return callWaitSeconds;
+	char *end = 0;
+	double seconds = strtod(text, &end);
+	return *end == '\0' && seconds > 0 && seconds <= 600 ? seconds : callWaitSeconds;
+}
+
+long long steadyMs()
+{
+	return std::chrono::duration_cast<std::chrono::milliseconds>(
+		std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 class LoopWatch
 {
 public:
-	explicit LoopWatch(DiscNavigator &disc)
+	explicit LoopWatch(DiscNavigator &disc) : waitMs_((long long)(longestWait() * 1000))
 	{
 		pthread_getcpuclockid(pthread_self(), &clock_);
 		thread_ = std::thread([this, &disc] { watch(disc); });
@@ -165,6 +195,7 @@ public:
 
 private:
 	clockid_t clock_;
+	const long long waitMs_;
 	std::atomic<bool> done_{false};
 	std::thread thread_;
 
@@ -182,14 +213,23 @@ private:
 				cpuAtStart = threadCpuSeconds(clock_);
 				continue;
 			}
+			std::string failure;
 			if (threadCpuSeconds(clock_) - cpuAtStart > loopCpuSeconds)
+				failure = "its navigation program loops without showing a picture";
+			else if (steadyMs() - call > waitMs_)
+			{
+				char text[80];
+				snprintf(text, sizeof text, "it has not answered for %g seconds", waitMs_ / 1000.0);
+				failure = text;
+			}
+			if (!failure.empty())
 			{
 				std::string why;
 				PictureOutput pictures;
 				pictures.open(FrameBufferFile::defaultPath(), &why);
 				RemoteControlPipe keys;
 				keys.openForPlayer(RemoteControlPipe::defaultPath(), &why);
-				showFailure(pictures, keys, "its navigation program loops without showing a picture");
+				showFailure(pictures, keys, failure);
 				_exit(finish(1));
 			}
 		}
@@ -289,7 +329,7 @@ int main(int argc, char **argv)
 	DiscNavigator disc;
 	LoopWatch watch(disc);
 	PlayerSettings settings = PlayerSettings::load();
-	if (!checkNavigationData(path, &why) || !disc.open(path, &why, settings.language))
+	if (!disc.check(path, &why) || !disc.open(path, &why, settings.language))
 	{
 		showFailure(pictures, keys, why);
 		return finish(1);
