@@ -427,6 +427,12 @@ protected:
 	uid_t uid = 0;
 };
 
+// Said by name in a test's title, rather than as the bytes of the struct.
+void PrintTo(const Starter &starter, std::ostream *out)
+{
+	*out << starter.who;
+}
+
 INSTANTIATE_TEST_SUITE_P(Starters, FromThePc, ::testing::ValuesIn(kStarters),
                          [](const ::testing::TestParamInfo<Starter> &info) {
 	                         return std::string(info.param.uid == 0 ? "Root" : "User");
