@@ -17,7 +17,10 @@ RUNS=${3:-7}
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-sh "$SRC/scripts/make_demo_box.sh" "$work/box" "$A" >/dev/null
+# A demo box for each build: its player is a link into the build folder,
+# which only that build's host binds into the box.
+sh "$SRC/scripts/make_demo_box.sh" "$work/box-a" "$A" >/dev/null
+sh "$SRC/scripts/make_demo_box.sh" "$work/box-b" "$B" >/dev/null
 
 cat >"$work/start.keys" <<'KEYS'
 wait "Plugins" 60
@@ -38,11 +41,11 @@ EXIT
 KEYS
 
 now_ms() { date +%s%3N; }
-# One run of build $1 on key script $2: its wall time in ms.
+# One run of build $1 in box $2 on key script $3: its wall time in ms.
 run() {
 	t0=$(now_ms)
-	"$1/stbhost" --box "$work/box" --keys "$work/$2.keys" --screens /dev/null 2>>"$work/log" ||
-		{ echo "box_cost: $1/stbhost failed on $2 (log: $work/log)" >&2; tail -5 "$work/log" >&2; exit 1; }
+	"$1/stbhost" --box "$work/$2" --keys "$work/$3.keys" --screens /dev/null >>"$work/log" 2>&1 ||
+		{ echo "box_cost: $1/stbhost failed on $3" >&2; tail -5 "$work/log" >&2; exit 1; }
 	echo $(($(now_ms) - t0))
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -50,11 +53,12 @@ fastest() { sort -n | head -1; }
 
 for script in start play; do
 	: >"$work/a" && : >"$work/b" && : >"$work/ratio"
-	run "$A" $script >/dev/null  # warm-up
+	run "$A" box-a $script >/dev/null  # warm-up
+	run "$B" box-b $script >/dev/null
 	i=0
 	while [ $i -lt "$RUNS" ]; do
-		a=$(run "$A" $script)
-		b=$(run "$B" $script)
+		a=$(run "$A" box-a $script)
+		b=$(run "$B" box-b $script)
 		echo "$a" >>"$work/a"
 		echo "$b" >>"$work/b"
 		echo "$b $a" | awk '{ printf "%.3f\n", $1 / $2 }' >>"$work/ratio"
