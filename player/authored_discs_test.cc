@@ -61,26 +61,7 @@ protected:
 
 	// Starts the player; its standard output and error go to `log`.
 	void start(const std::string &path) { startPlayer(path, log); }
-	std::vector<uint32_t> picture()
-	{
-		std::vector<uint32_t> pixels;
-		fb.copyPicture(pixels);
-		for (uint32_t &p : pixels)
-			p &= 0xffffff;
-		return pixels;
-	}
 	uint32_t pixel(int x, int y) { return picture()[(size_t)y * 720 + x]; }
-	bool waitFor(const std::function<bool()> &done, double seconds)
-	{
-		auto until = Clock::now() + std::chrono::milliseconds((int)(seconds * 1000));
-		while (Clock::now() < until)
-		{
-			if (done())
-				return true;
-			fb.waitForChange(fb.sequence(), 20);
-		}
-		return done();
-	}
 	bool menuShown(double seconds = 15)
 	{
 		return waitFor([&] { return near(pixel(40, 40), kMenuGreen, 16); }, seconds);

@@ -30,7 +30,6 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
 const std::string kFixture = SOURCE_DIR "/fixtures/tiny_dvd";
 const std::string kMenuDisc = SOURCE_DIR "/fixtures/menu_dvd";
 // Long enough that only a hang reaches it.
@@ -97,22 +96,7 @@ protected:
 	}
 	bool waitFor(const std::function<bool()> &done, double seconds = kHang)
 	{
-		auto until = Clock::now() + std::chrono::milliseconds((int)(seconds * 1000));
-		while (Clock::now() < until)
-		{
-			if (done())
-				return true;
-			fb.waitForChange(fb.sequence(), 50);
-		}
-		return done();
-	}
-	std::vector<uint32_t> picture()
-	{
-		std::vector<uint32_t> pixels;
-		fb.copyPicture(pixels);
-		for (uint32_t &p : pixels)
-			p &= 0xffffff;
-		return pixels;
+		return PlayerBox::waitFor(done, seconds);
 	}
 	bool logHas(const std::string &what)
 	{

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,6 +46,29 @@ protected:
 			waitpid(pid, 0, 0);
 		}
 		BoxTest::TearDown();
+	}
+
+	// The frame buffer's picture as the TV shows it (its alpha byte off).
+	std::vector<uint32_t> picture()
+	{
+		std::vector<uint32_t> pixels;
+		fb.copyPicture(pixels);
+		for (uint32_t &p : pixels)
+			p &= 0xffffff;
+		return pixels;
+	}
+	// Looks again at every new picture (or every 20 ms) until `done`, for
+	// at most `seconds`.
+	bool waitFor(const std::function<bool()> &done, double seconds)
+	{
+		auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds((int)(seconds * 1000));
+		while (std::chrono::steady_clock::now() < until)
+		{
+			if (done())
+				return true;
+			fb.waitForChange(fb.sequence(), 20);
+		}
+		return done();
 	}
 
 	// Starts the player program on `disc`; with a `log`, its standard

@@ -70,14 +70,6 @@ protected:
 		}
 		return false;
 	}
-	std::vector<uint32_t> picture()
-	{
-		std::vector<uint32_t> pixels;
-		fb.copyPicture(pixels);
-		for (uint32_t &p : pixels)
-			p &= 0xffffff;
-		return pixels;
-	}
 };
 }
 
