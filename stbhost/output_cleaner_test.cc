@@ -122,22 +122,48 @@ TEST(OutputCleanerTest, AReaderThatStopsCostsOutputNotTheHost)
 		bool finished = writer.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
 		EXPECT_TRUE(finished) << "the writer was kept waiting by a reader that does not read";
 
-		// Once the reader reads: what waited, then one line with the count.
+		// Once the reader reads: the writer's text, and lines that count
+		// what was dropped, the last of them at the end. A terminal's
+		// buffer drains into its line discipline on its own time, so a
+		// count may also stand between two parts of the text.
 		const std::string told = " bytes of output were dropped here: nothing took them in time\n";
 		std::string got;
-		EXPECT_TRUE(readUntil(channel.reader, told, &got)) << got.size() << " bytes read, no count";
+		size_t passed = 0, counted = 0;
+		bool onlyTheText = true;
+		auto tally = [&] {
+			passed = counted = 0;
+			onlyTheText = true;
+			for (size_t at = 0; at < got.size();)
+			{
+				size_t notice = got.find("\n[stbhost] ", at);
+				size_t end = notice == std::string::npos ? got.size() : notice;
+				onlyTheText = onlyTheText && got.find_first_not_of('x', at) >= end;
+				passed += end - at;
+				size_t stop = notice == std::string::npos ? notice : got.find('\n', notice + 1);
+				if (stop == std::string::npos)
+					break;
+				std::string line = got.substr(notice + 1, stop - notice);
+				onlyTheText = onlyTheText && line.size() > told.size() && line.compare(line.size() - told.size(), told.size(), told) == 0;
+				counted += strtoul(line.c_str() + 10, 0, 10);
+				at = stop + 1;
+			}
+		};
+		auto ended = [&] {
+			return got.size() >= told.size() && got.compare(got.size() - told.size(), told.size(), told) == 0;
+		};
+		for (int i = 0; i < 600 && !(passed + counted == mebibyte && ended()); ++i)
+		{
+			got += readSome(channel.reader, 100);
+			tally();
+		}
 		if (finished)
 		{
 			EXPECT_TRUE(writer.get());
 		}
-		size_t line = got.find("\n[stbhost] ");
-		ASSERT_NE(line, std::string::npos) << got.substr(0, 200);
-		EXPECT_EQ(got.find_first_not_of('x'), line) << "only the writer's text before the count";
-		size_t dropped = strtoul(got.c_str() + line + 11, 0, 10);
-		EXPECT_GT(dropped, 0u);
-		EXPECT_EQ(line + dropped, mebibyte) << "every byte was either passed on or counted";
-		EXPECT_EQ(got.size(), line + 1 + std::string("[stbhost] ").size() + std::to_string(dropped).size() + told.size())
-			<< "the count is said once, at the end";
+		EXPECT_TRUE(onlyTheText) << got.substr(0, 200);
+		EXPECT_GT(counted, 0u);
+		EXPECT_EQ(passed + counted, mebibyte) << "every byte was either passed on or counted";
+		EXPECT_TRUE(ended()) << "the last count is said at the end";
 
 		// And the output goes on.
 		ASSERT_EQ(write(out, "after\n", 6), 6);

@@ -162,6 +162,15 @@ TEST_F(BoxRules, AnotherArchitecturesCallIsRefused)
 	{
 		static const char path[] = "/tmp/plain";
 		long result;
+		// A kernel without the i386 table answers with SIGSEGV, which must
+		// end this child as it is, not through a sanitizer's handler (an
+		// exit status would be mistaken for the call's answer). The
+		// kernel's own call, past the sanitizers' watch of signal().
+		struct
+		{
+			unsigned long handler, flags, restorer, mask;
+		} byDefault = {0, 0, 0, 0};
+		syscall(SYS_rt_sigaction, SIGSEGV, &byDefault, nullptr, sizeof byDefault.mask);
 		// The 32-bit call takes a 32-bit address: the path goes to memory
 		// below 4 GiB (MAP_32BIT).
 		void *low = mmap(0, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
