@@ -123,9 +123,10 @@ TEST(OutputCleanerTest, AReaderThatStopsCostsOutputNotTheHost)
 		EXPECT_TRUE(finished) << "the writer was kept waiting by a reader that does not read";
 
 		// Once the reader reads: the writer's text, and lines that count
-		// what was dropped, the last of them at the end. A terminal's
-		// buffer drains into its line discipline on its own time, so a
-		// count may also stand between two parts of the text.
+		// what was dropped. A terminal's buffer drains into its line
+		// discipline on its own time, so the reader may take text while the
+		// writer still writes: a count then stands between two parts of the
+		// text, and what follows it may all fit.
 		const std::string told = " bytes of output were dropped here: nothing took them in time\n";
 		std::string got;
 		size_t passed = 0, counted = 0;
@@ -148,10 +149,7 @@ TEST(OutputCleanerTest, AReaderThatStopsCostsOutputNotTheHost)
 				at = stop + 1;
 			}
 		};
-		auto ended = [&] {
-			return got.size() >= told.size() && got.compare(got.size() - told.size(), told.size(), told) == 0;
-		};
-		for (int i = 0; i < 600 && !(passed + counted == mebibyte && ended()); ++i)
+		for (int i = 0; i < 600 && passed + counted != mebibyte; ++i)
 		{
 			got += readSome(channel.reader, 100);
 			tally();
@@ -163,7 +161,6 @@ TEST(OutputCleanerTest, AReaderThatStopsCostsOutputNotTheHost)
 		EXPECT_TRUE(onlyTheText) << got.substr(0, 200);
 		EXPECT_GT(counted, 0u);
 		EXPECT_EQ(passed + counted, mebibyte) << "every byte was either passed on or counted";
-		EXPECT_TRUE(ended()) << "the last count is said at the end";
 
 		// And the output goes on.
 		ASSERT_EQ(write(out, "after\n", 6), 6);
