@@ -64,21 +64,18 @@ bool modeHasPrivilege(const std::string &path)
 
 class BoxRules : public BoxTest
 {
-protected:
-	// The filter's rules need a kernel that takes the filter: qemu-user,
-	// which runs the receiver's tests, refuses it (the box says so).
-	void needTheFilter()
-	{
-		if (!boxFiltered())
-			GTEST_SKIP() << "this machine takes no seccomp filter for the box (qemu-user)";
-	}
 };
+
+// The filter's rules need a kernel that takes the filter: qemu-user, which
+// runs the receiver's tests, refuses it (the box says so).
+const char *const kNoFilter = "this machine takes no seccomp filter for the box (qemu-user)";
 
 // Every way to a set-user-ID or set-group-ID file is refused, and a file
 // capability cannot be set; plain modes still work.
 TEST_F(BoxRules, NoFileOfTheBoxGetsAPrivilege)
 {
-	needTheFilter();
+	if (!boxFiltered())
+		GTEST_SKIP() << kNoFilter;
 	writeFile("/hdd/plain", "x", 0644);
 	int dir = open("/hdd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 	ASSERT_GE(dir, 0);
@@ -154,7 +151,8 @@ TEST_F(BoxRules, NoFileOfTheBoxGetsAPrivilege)
 // filter refuses another architecture's calls whatever their number means.
 TEST_F(BoxRules, AnotherArchitecturesCallIsRefused)
 {
-	needTheFilter();
+	if (!boxFiltered())
+		GTEST_SKIP() << kNoFilter;
 	writeFile("/tmp/plain", "x", 0644);
 	pid_t pid = fork();
 	ASSERT_GE(pid, 0);
