@@ -158,14 +158,16 @@ std::string tmpfsOptions(const char *mode, unsigned long long bytes, unsigned lo
 constexpr unsigned long long kMiB = 1ull << 20;
 
 // The box's root holds /hdd, /var and /tmp when it is not persisted, so a
-// disc's copy must fit: a few GiB, but never more than a quarter of the
-// PC's memory.
+// disc's copy must fit: a few GiB, but never more than the kernel gives a
+// tmpfs by itself, half the PC's memory. (A 32-bit program under emulation
+// is told at most 4 GiB of memory, so a smaller share would leave the
+// receiver's tests no room for a disc and its copy.)
 unsigned long long rootBytes()
 {
 	unsigned long long bytes = 4096 * kMiB;
 	long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-	if (pages > 0 && page > 0 && (unsigned long long)pages * page / 4 < bytes)
-		bytes = (unsigned long long)pages * page / 4;
+	if (pages > 0 && page > 0 && (unsigned long long)pages * page / 2 < bytes)
+		bytes = (unsigned long long)pages * page / 2;
 	return bytes;
 }
 
