@@ -595,7 +595,13 @@ TEST_P(FromThePc, AKillOfTheWaiterLeavesNothingRunning)
 // A fork flood and a tmpfs fill inside the box stop at their bounds.
 TEST_P(FromThePc, AForkFloodAndAFillStopAtTheirBounds)
 {
-	EXPECT_EQ(runHost(probeRun("flood fill /dev/shm fill /usr/dvd", playTheTitle())), 0) << whatHappened();
+	int status = runHost(probeRun("flood fill /dev/shm fill /usr/dvd", playTheTitle()));
+	// The bound on processes comes with the box's own user namespace, which
+	// a host of more than one thread cannot make (ThreadSanitizer runs a
+	// thread of its own): the box says so, and is no jail there.
+	if (fileText(top + "/log").find("its mounts are not locked") != std::string::npos)
+		GTEST_SKIP() << "the host could not lock its box here (more than one thread), so its processes are not bounded";
+	EXPECT_EQ(status, 0) << whatHappened();
 	std::string said = report();
 	ASSERT_NE(said.find("done"), std::string::npos) << whatHappened();
 	EXPECT_NE(said.find("forked "), std::string::npos) << said;
@@ -718,7 +724,9 @@ struct RulesProbe
 			pid_t pid = fork();
 			if (pid == 0)
 			{
-				pause();
+				// A plain program that waits: a child of this one, under
+				// a sanitizer, may not live on by itself.
+				execl("/bin/sleep", "sleep", "600", (char *)0);
 				_exit(0);
 			}
 			if (pid < 0)
