@@ -963,18 +963,7 @@ bool enterBox(const BoxOptions &options, std::string *error)
 				binds.push_back(path);
 		}
 
-		std::vector<std::string> writable;
-		const char *named = getenv(kBoxWritableEnv);
-		for (std::string list = named ? named : "", item; !list.empty();)
-		{
-			size_t colon = list.find(':');
-			item = list.substr(0, colon);
-			list = colon == std::string::npos ? "" : list.substr(colon + 1);
-			struct stat st;
-			if (item.empty() || stat(item.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-				continue;  // what is not there cannot be bound
-			writable.push_back(absolute(item));
-		}
+		std::vector<std::string> writable = boxWritableFolders();
 
 		oldNs = open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC);
 		oldCwd = open(".", O_PATH | O_CLOEXEC);
@@ -1060,6 +1049,24 @@ bool enterBox(const BoxOptions &options, std::string *error)
 	unsetenv("TMPDIR");
 	entered = true;
 	return true;
+}
+
+std::vector<std::string> boxWritableFolders()
+{
+	std::vector<std::string> folders;
+	const char *named = getenv(kBoxWritableEnv);
+	for (std::string list = named ? named : "", item; !list.empty();)
+	{
+		size_t colon = list.find(':');
+		item = list.substr(0, colon);
+		list = colon == std::string::npos ? "" : list.substr(colon + 1);
+		struct stat st;
+		char resolved[PATH_MAX];
+		// What is not there cannot be bound.
+		if (!item.empty() && stat(item.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && realpath(item.c_str(), resolved))
+			folders.push_back(resolved);
+	}
+	return folders;
 }
 
 bool inBox()

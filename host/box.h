@@ -39,6 +39,10 @@ constexpr const char *kBoxDrive = "/dev/cdroms/cdrom0";
 // The environment variable naming the machine's folders that stay writable.
 constexpr const char *kBoxWritableEnv = "STBHOST_BOX_WRITABLE";
 
+// The folders STBHOST_BOX_WRITABLE names that exist, resolved: those the
+// box binds writable, and the picture keeper walks without links.
+std::vector<std::string> boxWritableFolders();
+
 bool enterBox(const BoxOptions &options, std::string *error);
 bool inBox();
 // Whether the box was entered through its own user namespace (its mounts

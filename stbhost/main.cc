@@ -259,12 +259,8 @@ public:
 		std::vector<std::string> boxes;
 		if (!options.box.empty())
 			boxes.push_back(absolute(options.box));
-		for (std::string list = getenv(kBoxWritableEnv) ? getenv(kBoxWritableEnv) : ""; !list.empty();)
-		{
-			size_t colon = list.find(':');
-			boxes.push_back(absolute(list.substr(0, colon)));
-			list = colon == std::string::npos ? "" : list.substr(colon + 1);
-		}
+		for (const std::string &folder : boxWritableFolders())
+			boxes.push_back(folder);
 		std::string error;
 		if (!keeper.start(files, boxes, &error))
 		{
