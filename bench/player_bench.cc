@@ -32,6 +32,8 @@
 #include "dvd_title.h"
 #include "frame_buffer_file.h"
 #include "half_block_painter.h"
+#include "clock.h"
+#include "key_source.h"
 #include "listening_card.h"
 #include "picture_output.h"
 #include "playback.h"
@@ -508,7 +510,9 @@ void soundSync(benchmark::State &state, const std::string &path, double seconds)
 			return;
 		}
 		ListeningCard card("/dev/dsp0", SoundDeviceFile::rate / 10);
-		Playback playback(disc, pictures, keys, &sink);
+		PipeKeySource source(keys);
+		SteadyClock clock;
+		Playback playback(disc, pictures, source, &sink, clock);
 		std::atomic<bool> done{false};
 		std::thread player([&] { playback.run(); done = true; });
 		auto start = std::chrono::steady_clock::now();

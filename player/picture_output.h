@@ -9,6 +9,7 @@
 #include "frame_buffer_file.h"
 #include "subpicture.h"
 #include "text_painter.h"
+#include "video_out.h"
 
 struct AVFrame;
 struct SwsContext;
@@ -17,7 +18,7 @@ struct SwsContext;
 // with libswscale to 720x576 at its display aspect ratio (the TV is 4:3;
 // a wider picture gets black bars above and below), with the on-screen
 // line over it when there is one.
-class PictureOutput
+class PictureOutput : public VideoOut
 {
 public:
 	PictureOutput() = default;
@@ -32,16 +33,16 @@ public:
 	// Shows a decoded picture; `wide` is the title's 16:9 flag, used when
 	// the picture does not carry its own aspect ratio. `line` (may be
 	// empty) is drawn at the bottom.
-	void show(const AVFrame *frame, bool wide, const std::string &line);
+	void show(const AVFrame *frame, bool wide, const std::string &line) override;
 	// Draws the last picture again with another line (pause, a key).
-	void redraw(const std::string &line);
+	void redraw(const std::string &line) override;
 	// The subpicture drawn over the picture (a subtitle, a menu's buttons);
 	// an empty one draws nothing. Takes effect at the next show or redraw.
-	void setSubpicture(const Subpicture &subpicture) { subpicture_ = subpicture; }
+	void setSubpicture(const Subpicture &subpicture) override { subpicture_ = subpicture; }
 	// Within the rectangle x0,y0-x1,y1 (inclusive, picture coordinates) the
 	// subpicture's codes take these colours 0xAARRGGBB instead: the
 	// selected button of a menu. `on` false removes it.
-	void setHighlight(bool on, int x0 = 0, int y0 = 0, int x1 = 0, int y1 = 0, const uint32_t *colours = 0);
+	void setHighlight(bool on, int x0 = 0, int y0 = 0, int x1 = 0, int y1 = 0, const uint32_t *colours = 0) override;
 
 	// A black screen with the lines of a message in its middle.
 	void showMessage(const std::vector<std::string> &lines);

@@ -3,33 +3,25 @@
 #include <stdio.h>
 
 #include <algorithm>
-#include <thread>
 
 extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include "clock.h"
 #include "disc_navigator.h"
-#include "picture_output.h"
+#include "key_source.h"
 #include "player_keys.h"
-#include "remote_control_pipe.h"
 #include "sound_sink.h"
 #include "title_decoder.h"
+#include "video_out.h"
 
 namespace
 {
-// How long the on-screen line stays after a key.
-const auto lineShown = std::chrono::seconds(3);
-// A picture later than this is dropped rather than shown.
-const auto tooLate = std::chrono::milliseconds(80);
-// While the sound leads, a picture is shown once the sound a little past
-// its time has been handed to the sink (the card holds about a tenth of a
-// second), or once this much is held: a DVD's sound comes up to about
-// 0.7 s after its pictures in the stream (the video buffer's delay).
-const double soundAhead = 0.2;
-const double heldSeconds = 1.5;
+// How long the on-screen line stays after a key, in seconds.
+const double lineShown = 3;
 // How long after a digit a second one makes a two-digit chapter.
-const auto digitWait = std::chrono::milliseconds(1000);
+const double digitWait = 1;
 // The steps in time: 0 back, BLUE forward.
 const double stepBack = -10, stepForward = 60;
 // A still frame of this length stays until a button is activated.
@@ -44,70 +36,62 @@ std::string clockText(double seconds)
 }
 }
 
-Playback::Playback(DiscNavigator &disc, PictureOutput &pictures, RemoteControlPipe &keys, SoundSink *sound)
-	: disc_(disc), pictures_(pictures), keys_(keys), sound_(sound)
+Playback::Playback(DiscNavigator &disc, VideoOut &pictures, KeySource &keys, SoundSink *sound, Clock &clock)
+	: disc_(disc), pictures_(pictures), keys_(keys), sound_(sound), clock_(clock), pacer_(clock, sound)
 {
 }
 
 Playback::~Playback()
 {
-	dropHeld();
 	delete decoder_;
 }
 
-void Playback::dropHeld()
+bool Playback::offerOpen() const
 {
-	for (Held &h : held_)
-		av_frame_free(&h.frame);
-	held_.clear();
+	return !offer_.disc.empty() && clock_.now() < offerUntil_;
 }
 
-void Playback::showOldestHeld()
+void Playback::show(Pacer::Picture &p)
 {
-	Held &h = held_.front();
-	auto due = Clock::now();
-	double heard;
-	if (sound_ && sound_->clock(&heard))
-		due += std::chrono::microseconds((long)((h.seconds - heard) * 1e6));
-	if (!waitUntil(due))
-		return;  // stopped, paused or jumped (which dropped what was held)
-	played_ += h.duration;
-	if (Clock::now() > due + tooLate)
-		++dropped_;
-	else
-	{
-		// The subpicture of the held picture's moment, not the newest one.
-		std::swap(subpicture_, h.subpicture);
-		showHighlight();
-		showSubpicture(h.seconds);
-		shownSeconds_ = h.seconds;  // before the picture lands, for whoever watches it land
-		pictures_.show(h.frame, false, line());
-		std::swap(subpicture_, h.subpicture);
-		++shown_;
-	}
-	av_frame_free(&h.frame);
-	held_.pop_front();
+	// The subpicture of the picture's own moment, not the newest one.
+	std::swap(subpicture_, p.subpicture);
+	showHighlight();
+	showSubpicture(p.seconds);
+	shownSeconds_ = p.seconds;  // before the picture lands, for whoever watches it land
+	pictures_.show(p.frame, false, line());
+	std::swap(subpicture_, p.subpicture);
+	++shown_;
 }
 
-void Playback::showHeld(bool all)
+void Playback::showDue(bool atBreak)
 {
-	while (!held_.empty() && !stop_ && !discard_)
+	while (!stop_ && !discard_ && pacer_.ready(atBreak, decoder_->frameRate()))
 	{
-		if (!all && held_.size() <= (size_t)(heldSeconds * decoder_->frameRate()) &&
-		    soundUntil_ < held_.front().seconds + soundAhead)
-			break;
 		if (paused_)
-			waitUntil(Clock::now());  // until a key resumes, jumps or stops
+		{
+			waitUntil(clock_.now());  // until a key resumes, jumps or stops
+			continue;
+		}
+		const double due = pacer_.due();
+		if (paced && !waitUntil(due))
+			continue;  // stopped, paused or jumped (which dropped what was held)
+		if (!paced)
+		{
+			std::string key = keys_.readKey(0);
+			if (!key.empty())
+				handleKey(key);
+			digitsDue();
+			if (stop_ || discard_ || paused_)
+				continue;
+		}
+		bool drop;
+		Pacer::Picture p = pacer_.take(due, &drop);
+		if (drop)
+			++dropped_;
 		else
-			showOldestHeld();
+			show(p);
+		av_frame_free(&p.frame);
 	}
-}
-
-void Playback::resetClock()
-{
-	start_ = Clock::now();
-	played_ = 0;
-	soundUntil_ = -1;
 }
 
 void Playback::jumped()
@@ -115,8 +99,7 @@ void Playback::jumped()
 	++jumps_;
 	discard_ = true;
 	paused_ = false;
-	dropHeld();
-	soundUntil_ = -1;
+	pacer_.restart();
 	if (sound_)
 		sound_->flush();
 }
@@ -126,7 +109,7 @@ std::string Playback::line()
 	if (offerOpen())
 		return "OK: go on from Title " + std::to_string(offer_.title) + "  Ch " + std::to_string(offer_.chapter) + "  " +
 			clockText(offer_.seconds);
-	if (!paused_ && Clock::now() >= lineUntil_)
+	if (!paused_ && clock_.now() >= lineUntil_)
 		return std::string();
 	std::string text;
 	if (disc_.inMenu())
@@ -254,7 +237,7 @@ void Playback::showSubpicture(double now)
 
 void Playback::handleKey(const std::string &name)
 {
-	lineUntil_ = Clock::now() + lineShown;
+	lineUntil_ = clock_.now() + lineShown;
 	const int key = remoteKeyFromName(name);
 	const PlayerAction action = playerActionOf(key);
 	bool arrow = key == remoteUp || key == remoteDown || key == remoteLeft || key == remoteRight;
@@ -290,7 +273,7 @@ void Playback::handleKey(const std::string &name)
 			showHighlight(true);
 			pictures_.redraw(line());
 			if (paced)
-				std::this_thread::sleep_for(std::chrono::milliseconds(activatedMs));
+				keys_.wait(activatedMs);
 			disc_.activate();
 			jumped();
 		}
@@ -305,7 +288,7 @@ void Playback::handleKey(const std::string &name)
 		if (sound_)
 			sound_->pause(paused_);
 		if (!paused_)  // the clock goes on from the picture shown
-			start_ = Clock::now() - std::chrono::microseconds((long)(played_ * 1e6));
+			pacer_.resumed();
 		break;
 	case playerChapterBack:
 		if (disc_.previousChapter())
@@ -357,7 +340,7 @@ void Playback::typeDigit(char digit)
 		return;
 	}
 	digits_ += digit;
-	digitsUntil_ = Clock::now() + digitWait;
+	digitsUntil_ = clock_.now() + digitWait;
 	// At once when no second digit can make a chapter of this title.
 	if (digits_.size() >= 2 || (digits_[0] - '0') * 10 > disc_.chapterCount())
 		digitsDue();
@@ -365,7 +348,7 @@ void Playback::typeDigit(char digit)
 
 void Playback::digitsDue()
 {
-	if (digits_.empty() || (digits_.size() < 2 && Clock::now() < digitsUntil_ &&
+	if (digits_.empty() || (digits_.size() < 2 && clock_.now() < digitsUntil_ &&
 	                        (digits_[0] - '0') * 10 <= disc_.chapterCount()))
 		return;
 	int number = std::stoi(digits_);
@@ -377,25 +360,25 @@ void Playback::goToChapter(int number)
 {
 	if (disc_.playChapter(number))
 		jumped();
-	lineUntil_ = Clock::now() + lineShown;
+	lineUntil_ = clock_.now() + lineShown;
 }
 
 int Playback::keyWaitMs(int ms) const
 {
 	if (digits_.empty())
 		return ms;
-	auto left = std::chrono::duration_cast<std::chrono::milliseconds>(digitsUntil_ - Clock::now()).count() + 1;
+	long long left = (long long)((digitsUntil_ - clock_.now()) * 1000) + 1;
 	return (int)std::max<long long>(0, std::min<long long>(ms, left));
 }
 
-bool Playback::waitUntil(Clock::time_point due)
+bool Playback::waitUntil(double due)
 {
 	for (;;)
 	{
-		auto now = Clock::now();
+		double now = clock_.now();
 		if (now >= due && !paused_)
 			return true;
-		int ms = paused_ ? 1000 : (int)std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count() + 1;
+		int ms = paused_ ? 1000 : (int)((due - now) * 1000) + 1;
 		long jumps = jumps_;
 		bool wasPaused = paused_;
 		std::string key = keys_.readKey(keyWaitMs(ms));
@@ -414,18 +397,18 @@ bool Playback::waitUntil(Clock::time_point due)
 
 void Playback::holdStill(int seconds)
 {
-	auto due = Clock::now() + std::chrono::seconds(seconds);
+	const double due = clock_.now() + seconds;
 	long jumps = jumps_;
 	showHighlight();
 	pictures_.redraw(line());
 	bool lineShowing = !line().empty();
 	while (paced && !stop_ && jumps == jumps_)
 	{
-		auto now = Clock::now();
+		double now = clock_.now();
 		if (seconds != endlessStill && now >= due && !paused_)
 			break;
-		auto until = seconds == endlessStill || paused_ ? now + std::chrono::seconds(1) : std::min(due, now + std::chrono::seconds(1));
-		std::string key = keys_.readKey(keyWaitMs((int)std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1));
+		double until = seconds == endlessStill || paused_ ? now + 1 : std::min(due, now + 1);
+		std::string key = keys_.readKey(keyWaitMs((int)((until - now) * 1000) + 1));
 		if (!key.empty())
 			handleKey(key);
 		else
@@ -462,7 +445,7 @@ int Playback::run()
 {
 	if (resume && !disc_.discId().empty() && resume->find(disc_.discId(), &offer_))
 	{
-		offerUntil_ = Clock::now() + std::chrono::milliseconds(resumeOfferMs);
+		offerUntil_ = clock_.now() + resumeOfferMs / 1000.0;
 		lineUntil_ = offerUntil_;
 	}
 	const int status = play();
@@ -470,7 +453,7 @@ int Playback::run()
 		rememberPlace();
 	else if (status == 0 && resume && !disc_.discId().empty())
 		resume->forget(disc_.discId());  // seen to the end
-	dropHeld();
+	pacer_.dropHeld();
 	// Nothing of the film is heard after it has ended.
 	if (sound_)
 		sound_->flush();
@@ -482,13 +465,14 @@ int Playback::play()
 	decoder_ = new TitleDecoder(disc_, sound_ != 0);
 	if (!decoder_->open(&error_))
 		return 1;
+	pacer_.setPaced(paced);
 	chooseStreams();
-	resetClock();
+	pacer_.restart();
 	while (!stop_)
 	{
 		if (paused_)
 		{
-			waitUntil(Clock::now());  // until a key resumes, jumps or stops
+			waitUntil(clock_.now());  // until a key resumes, jumps or stops
 			continue;
 		}
 		if (disc_.streamVersion() != streamVersion_)
@@ -507,7 +491,7 @@ int Playback::play()
 		if (r == TitleDecoder::End)
 		{
 			// A break in the disc's program; everything decoded is shown.
-			showHeld(true);
+			showDue(true);
 			if (stop_)
 				break;
 			switch (disc_.stop())
@@ -538,7 +522,7 @@ int Playback::play()
 			if (!decoder_->open(&error_))
 				return 1;
 			chooseStreams();
-			resetClock();
+			pacer_.restart();
 			continue;
 		}
 		if (discard_)
@@ -548,7 +532,8 @@ int Playback::play()
 			if (sound_)
 				sound_->play(decoder_->frame(), decoder_->frameSeconds());
 			if (decoder_->frame()->sample_rate > 0)
-				soundUntil_ = decoder_->frameSeconds() + (double)decoder_->frame()->nb_samples / decoder_->frame()->sample_rate;
+				pacer_.soundHandedUntil(decoder_->frameSeconds() +
+				                        (double)decoder_->frame()->nb_samples / decoder_->frame()->sample_rate);
 			continue;
 		}
 		if (r == TitleDecoder::Subtitle)
@@ -556,44 +541,8 @@ int Playback::play()
 			subpicture_ = decoder_->subpicture();
 			continue;
 		}
-		double heard;
-		const bool bySound = paced && sound_ && sound_->clock(&heard);
-		if (bySound || !held_.empty())
-		{
-			// The sound leads: hold this picture and show the oldest held
-			// one when its time is heard. Once it no longer leads, what is
-			// held goes out at once and the wall clock goes on from there.
-			AVFrame *copy = av_frame_clone(decoder_->frame());
-			if (copy)
-				held_.push_back(Held{copy, decoder_->frameSeconds(), decoder_->frameDuration(), subpicture_});
-			showHeld(!bySound);
-			if (!bySound)
-				start_ = Clock::now() - std::chrono::microseconds((long)(played_ * 1e6));
-			continue;
-		}
-		// Each picture stays its own time: NTSC film's repeated fields make
-		// every other one stay half a frame longer.
-		auto due = start_ + std::chrono::microseconds((long)(played_ * 1e6));
-		if (paced && !waitUntil(due))
-			continue;  // stopped, paused or jumped: this picture is from before
-		if (!paced)
-		{
-			std::string key = keys_.readKey(0);
-			if (!key.empty())
-				handleKey(key);
-			digitsDue();
-		}
-		played_ += decoder_->frameDuration();
-		if (paced && Clock::now() > due + tooLate)
-			++dropped_;
-		else
-		{
-			showHighlight();
-			showSubpicture(decoder_->frameSeconds());
-			shownSeconds_ = decoder_->frameSeconds();
-			pictures_.show(decoder_->frame(), false, line());
-			++shown_;
-		}
+		pacer_.hold(decoder_->frame(), decoder_->frameSeconds(), decoder_->frameDuration(), subpicture_);
+		showDue(false);
 	}
 	return 0;
 }

@@ -2,19 +2,18 @@
 #define PLAYER_PLAYBACK_H
 
 #include <atomic>
-#include <chrono>
-#include <deque>
 #include <string>
 
+#include "pacer.h"
 #include "resume_points.h"
 #include "subpicture.h"
 
+class Clock;
 class DiscNavigator;
-class PictureOutput;
-class RemoteControlPipe;
+class KeySource;
 class SoundSink;
 class TitleDecoder;
-struct AVFrame;
+class VideoOut;
 
 // Plays a disc as its navigation program says, from the first-play program
 // on, into the frame buffer, paced by the pictures' rate, and obeys the
@@ -28,19 +27,17 @@ struct AVFrame;
 //   the digits 1-9, or two typed within a second, go to that chapter; 0
 //   steps back 10 s, BLUE forward 1 min;
 //   EXIT stops.
-// Sound goes to a SoundSink; while the sink keeps a clock the pictures
-// follow it, else the wall clock. A disc's sound comes later in the
-// stream than the pictures it goes with, so while the pictures follow the
-// sound the player decodes up to 1.5 s of pictures ahead and holds them
-// until the sound of their time has been written.
+// Sound goes to a SoundSink; the Pacer says when each picture goes out (by
+// the sound heard, else by `clock`) and which came too late.
 // Still frames stay their time (or until a button is activated); a key
 // shows the on-screen line for a few seconds; while paused it stays.
-// Pictures that come too late are dropped, so the film never lags behind
-// its clock.
+// All waiting is done in `keys` (KeySource::readKey), and all time read
+// from `clock`: with a test's clock and key source the loop runs the same
+// on any machine.
 class Playback
 {
 public:
-	Playback(DiscNavigator &disc, PictureOutput &pictures, RemoteControlPipe &keys, SoundSink *sound);
+	Playback(DiscNavigator &disc, VideoOut &pictures, KeySource &keys, SoundSink *sound, Clock &clock);
 	~Playback();
 
 	// Plays until EXIT or the end of the disc's program (0), or until the
@@ -67,32 +64,31 @@ public:
 	static constexpr int resumeOfferMs = 6000;
 
 	// Without pacing every picture is shown at once and still frames end
-	// at once (the bench).
+	// at once (the bench). Set before run().
 	bool paced = true;
 
 private:
-	using Clock = std::chrono::steady_clock;
 	DiscNavigator &disc_;
-	PictureOutput &pictures_;
-	RemoteControlPipe &keys_;
+	VideoOut &pictures_;
+	KeySource &keys_;
 	SoundSink *sound_;
+	Clock &clock_;
+	Pacer pacer_;
 	TitleDecoder *decoder_ = 0;
 	std::string error_;
 	bool paused_ = false, stop_ = false;
 	bool discard_ = false;         // the disc went elsewhere: what is still decoded is old
-	Clock::time_point start_;     // when picture 0 since the last break was due
-	double played_ = 0;           // seconds of pictures since the last break (their own durations)
-	Clock::time_point lineUntil_;
+	double lineUntil_ = -1;        // on clock_
 	// The offer to go on from where the viewer left the disc, while it
 	// stands.
 	ResumePoint offer_;
-	Clock::time_point offerUntil_;
-	bool offerOpen() const { return !offer_.disc.empty() && Clock::now() < offerUntil_; }
+	double offerUntil_ = -1;
+	bool offerOpen() const;
 	void rememberPlace();
 	// Digits typed for a chapter, acted on when a second one comes or
 	// once digitWait has passed.
 	std::string digits_;
-	Clock::time_point digitsUntil_;
+	double digitsUntil_ = -1;
 	long shown_ = 0, dropped_ = 0;
 	std::atomic<double> shownSeconds_{-1};
 	long jumps_ = 0;              // counts the viewer's jumps, so a wait sees one
@@ -103,16 +99,6 @@ private:
 	bool subtitleChosen_ = false;  // by the viewer (YELLOW), not the disc
 	int streamVersion_ = -1;       // the disc's stream changes followed so far
 	Subpicture subpicture_;        // the last one decoded
-	// Pictures decoded ahead while the sound clock leads, each with the
-	// subpicture that was current when it was decoded.
-	struct Held
-	{
-		AVFrame *frame;
-		double seconds, duration;
-		Subpicture subpicture;
-	};
-	std::deque<Held> held_;
-	double soundUntil_ = -1;       // the film time up to which sound was handed to the sink
 
 	int play();
 	void handleKey(const std::string &name);
@@ -126,7 +112,7 @@ private:
 	int keyWaitMs(int ms) const;
 	// Waits until `due` (while paused: until resumed) and obeys the keys
 	// meanwhile; false when a key changed the course (stop, jump, pause).
-	bool waitUntil(Clock::time_point due);
+	bool waitUntil(double due);
 	// Stays on a still frame for its time or until a key moves on.
 	void holdStill(int seconds);
 	void showHighlight(bool activated = false);
@@ -141,13 +127,11 @@ private:
 	// Hands the picture output the subpicture the viewer is to see now.
 	void showSubpicture(double now);
 	std::string line();
-	void resetClock();
 	void jumped();
-	// Shows held pictures, each when its time is heard: those whose sound
-	// has been handed over (or all), until a key changes the course.
-	void showHeld(bool all);
-	void showOldestHeld();
-	void dropHeld();
+	// Shows the pictures the pacer holds as their time comes: those it
+	// says are ready (at a break, all), until a key changes the course.
+	void showDue(bool atBreak);
+	void show(Pacer::Picture &picture);
 };
 
 #endif

@@ -20,7 +20,9 @@ extern "C" {
 
 #include "disc_navigator.h"
 #include "frame_buffer_file.h"
+#include "clock.h"
 #include "harness.h"
+#include "key_source.h"
 #include "player_box.h"
 #include "picture_output.h"
 #include "playback.h"
@@ -29,7 +31,7 @@ extern "C" {
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using WallClock = std::chrono::steady_clock;
 
 // Keeps the first channel of every piece it is handed, in the phase the
 // test is in.
@@ -59,6 +61,12 @@ public:
 		}
 	}
 	bool clock(double *) const override { return false; }
+	// Seconds of sound handed over in `phase`.
+	double seconds(int phase)
+	{
+		std::lock_guard<std::mutex> lock(mutex_);
+		return rate_ > 0 ? (double)samples_[phase].size() / rate_ : 0;
+	}
 	void pause(bool) override {}
 	void flush() override {}
 
@@ -124,8 +132,8 @@ protected:
 	}
 	bool waitFor(std::function<bool()> done, double seconds)
 	{
-		auto until = Clock::now() + std::chrono::milliseconds((int)(seconds * 1000));
-		while (Clock::now() < until)
+		auto until = WallClock::now() + std::chrono::milliseconds((int)(seconds * 1000));
+		while (WallClock::now() < until)
 		{
 			if (done())
 				return true;
@@ -147,32 +155,36 @@ TEST_F(PlaybackCore, GreenChangesTheToneAndYellowTurnsTheSubtitlesOnAndOff)
 	ASSERT_TRUE(pictures.open("/dev/fb0", &why)) << why;
 	ASSERT_TRUE(keys.openForPlayer("/dev/rc0", &why)) << why;
 	RecordingSink sink;
-	Playback playback(disc, pictures, keys, &sink);
+	PipeKeySource source(keys);
+	SteadyClock clock;
+	Playback playback(disc, pictures, source, &sink, clock);
 	int status = -1;
 	std::thread player([&] { status = playback.run(); });
 
 	// The menu's green, give or take the colour conversion. The bounds only
 	// catch a hang: a sanitizer's build on a busy machine takes several
 	// times the notice's 3 s to decode it.
-	bool menu = waitFor([&] { return abs((int)(pixel(40, 40) >> 8 & 0xff) - 0x40) < 12; }, 20);
+	bool menu = waitFor([&] { return abs((int)(pixel(40, 40) >> 8 & 0xff) - 0x40) < 12; }, 60);
 	EXPECT_TRUE(menu) << "the notice, then the menu";
 	pause(0.3);
 	rc.sendKey("OK");
 	sink.phase = 1;
-	EXPECT_TRUE(waitFor([&] { return pixel(40, 40) == 0; }, 10)) << "the feature, letterboxed";
+	EXPECT_TRUE(waitFor([&] { return pixel(40, 40) == 0; }, 60)) << "the feature, letterboxed";
 	pause(1.0);
 	EXPECT_LT(subtitlePixels(), 20) << "subtitles start off";
 	rc.sendKey("YELLOW");
-	EXPECT_TRUE(waitFor([&] { return subtitlePixels() > 200; }, 3)) << "YELLOW shows the English subtitle";
+	EXPECT_TRUE(waitFor([&] { return subtitlePixels() > 200; }, 60)) << "YELLOW shows the English subtitle";
 	// The film's first sound comes behind its first pictures: enough of
 	// the first stream to measure.
-	pause(1.0);
+	EXPECT_TRUE(waitFor([&] { return sink.seconds(1) >= 1.0; }, 60));
 
 	sink.phase = 2;
 	rc.sendKey("GREEN");
-	pause(1.5);
+	// What was decoded before the key still comes: half a second more
+	// than the half second measured.
+	EXPECT_TRUE(waitFor([&] { return sink.seconds(2) >= 1.5; }, 60));
 	rc.sendKey("YELLOW");
-	EXPECT_TRUE(waitFor([&] { return subtitlePixels() < 20; }, 1)) << "the second press turns them off again";
+	EXPECT_TRUE(waitFor([&] { return subtitlePixels() < 20; }, 60)) << "the second press turns them off again";
 	rc.sendKey("EXIT");
 	player.join();
 	EXPECT_EQ(status, 0);

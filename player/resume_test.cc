@@ -23,7 +23,9 @@ extern "C" {
 #include <libavutil/samplefmt.h>
 }
 
+#include "clock.h"
 #include "disc_navigator.h"
+#include "key_source.h"
 #include "frame_buffer_file.h"
 #include "harness.h"
 #include "player_box.h"
@@ -36,7 +38,7 @@ extern "C" {
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using WallClock = std::chrono::steady_clock;
 const char *const kStore = "/tmp/resume_test.resume";
 
 // The disc NAME, authored on first use into the build folder.
@@ -105,7 +107,9 @@ protected:
 		EXPECT_TRUE(pictures.open("/dev/fb0", &why)) << why;
 		EXPECT_TRUE(keys.openForPlayer("/dev/rc0", &why)) << why;
 		ResumePoints points(kStore);
-		Playback playback(nav, pictures, keys, sink);
+		PipeKeySource source(keys);
+		SteadyClock clock;
+		Playback playback(nav, pictures, source, sink, clock);
 		playback.resume = &points;
 		int status = -1;
 		std::thread player([&] { status = playback.run(); });
@@ -136,8 +140,8 @@ protected:
 	// Waits until the title has shown pictures up to `seconds`.
 	static bool playedTo(Playback &playback, double seconds)
 	{
-		auto until = Clock::now() + std::chrono::seconds(20);
-		while (Clock::now() < until)
+		auto until = WallClock::now() + std::chrono::seconds(60);
+		while (WallClock::now() < until)
 		{
 			if (playback.shownSeconds() >= seconds)
 				return true;
@@ -263,8 +267,8 @@ TEST_F(ResumePlayback, TheViewersLanguageChoosesTheMenusAndTheSound)
 		uint32_t seen = 0;
 		ToneSink sink;
 		run(languages, [&](Playback &p) {
-			auto until = Clock::now() + std::chrono::seconds(15);
-			while (Clock::now() < until && (seen = pictureColour()) == 0)
+			auto until = WallClock::now() + std::chrono::seconds(60);
+			while (WallClock::now() < until && (seen = pictureColour()) == 0)
 				pause(0.05);
 			pause(0.3);
 			rc.sendKey("OK");  // the menu's button plays the title

@@ -39,7 +39,9 @@
 #include <string>
 #include <thread>
 
+#include "clock.h"
 #include "disc_navigator.h"
+#include "key_source.h"
 #include "own_files.h"
 #include "picture_output.h"
 #include "playback.h"
@@ -339,7 +341,9 @@ int main(int argc, char **argv)
 	bool withSound = sound.open(SoundDeviceFile::defaultPath(), &why);
 	if (!withSound)
 		fprintf(stderr, "vobplay: no sound: %s\n", why.c_str());
-	Playback playback(disc, pictures, keys, withSound ? &sound : 0);
+	PipeKeySource source(keys);
+	SteadyClock clock;
+	Playback playback(disc, pictures, source, withSound ? &sound : 0, clock);
 	ResumePoints resume;
 	playback.resume = &resume;
 	int status = playback.run();
