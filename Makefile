@@ -15,6 +15,9 @@ VALGRIND_BUILD ?= $(BUILD)-valgrind
 FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 20
 PPC_BUILD ?= $(BUILD)-ppc
+# The sanitizer trees are built at -O1 with line tables only: their reports
+# still name each line, and they compile in far less time than -O2 -g.
+SAN_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DBENCH=OFF
 # Every sanitizer report, from the tests or any program they start, lands
 # in SAN_LOGS (kept writable inside the boxes); one file there fails the run.
 SAN_LOGS = $(abspath $(ASAN_BUILD))/sanitizer-reports
@@ -72,12 +75,12 @@ demo-box: build
 # valgrind tree only the host program and the plug-ins.
 test: build
 	$(STAGE) tests sh -c 'cd $(BUILD) && ctest --output-on-failure -j $(JOBS)'
-	$(STAGE) asan-build sh -c 'cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DBENCH=OFF >/dev/null && \
+	$(STAGE) asan-build sh -c 'cmake -S . -B $(ASAN_BUILD) $(SAN_FLAGS) -DSANITIZE=ON >/dev/null && \
 		cmake --build $(ASAN_BUILD) -j $(JOBS) --target movora_tests'
 	rm -rf $(SAN_LOGS) && mkdir -p $(SAN_LOGS)
 	$(STAGE) asan-tests sh -c 'cd $(ASAN_BUILD) && $(SAN_ENV) ctest --output-on-failure -j $(JOBS)'
 	@if [ -n "$$(ls -A $(SAN_LOGS))" ]; then cat $(SAN_LOGS)/*; echo "sanitizer reports in $(SAN_LOGS)"; exit 1; fi
-	$(STAGE) tsan-build sh -c 'cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTSAN=ON -DBENCH=OFF >/dev/null && \
+	$(STAGE) tsan-build sh -c 'cmake -S . -B $(TSAN_BUILD) $(SAN_FLAGS) -DTSAN=ON >/dev/null && \
 		cmake --build $(TSAN_BUILD) -j $(JOBS) --target movora_tests'
 	rm -rf $(TSAN_LOGS) && mkdir -p $(TSAN_LOGS)
 	$(STAGE) tsan-tests sh -c 'cd $(TSAN_BUILD) && $(TSAN_ENV) ctest --output-on-failure -j $(JOBS)'

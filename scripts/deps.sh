@@ -5,7 +5,7 @@
 #   sh scripts/deps.sh [PACKAGE...]
 set -e
 PACKAGES="build-essential cmake pkg-config libsigc++-2.0-dev libgtest-dev libbenchmark-dev
-  clang libclang-rt-14-dev valgrind ccache shellcheck
+  clang libclang-rt-14-dev valgrind ccache mold shellcheck
   libncurses-dev libfreetype-dev libpng-dev gettext libdvdread-dev libdvdnav-dev
   genisoimage growisofs dvd+rw-tools eject xorriso fuseiso util-linux tmux"
 # ---- PC front-ends: the font of the pictures; the player's decoder and
