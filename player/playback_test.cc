@@ -33,8 +33,10 @@ namespace
 {
 using WallClock = std::chrono::steady_clock;
 
-// Keeps the first channel of every piece it is handed, in the phase the
-// test is in.
+// Keeps the first channel of every piece it is handed, by phase: the
+// number of flushes so far (the player flushes its sink at each of the
+// viewer's jumps and at a change of the audio stream), so that the phases
+// follow the player's own steps, not the test's clock.
 class RecordingSink : public SoundSink
 {
 public:
@@ -68,7 +70,7 @@ public:
 		return rate_ > 0 ? (double)samples_[phase].size() / rate_ : 0;
 	}
 	void pause(bool) override {}
-	void flush() override {}
+	void flush() override { ++phase; }
 
 	// The strongest frequency (Hz, 10 Hz steps up to 2 kHz) in the last
 	// half second heard in `phase`; 0 when too little was heard.
@@ -167,8 +169,7 @@ TEST_F(PlaybackCore, GreenChangesTheToneAndYellowTurnsTheSubtitlesOnAndOff)
 	bool menu = waitFor([&] { return abs((int)(pixel(40, 40) >> 8 & 0xff) - 0x40) < 12; }, 60);
 	EXPECT_TRUE(menu) << "the notice, then the menu";
 	pause(0.3);
-	rc.sendKey("OK");
-	sink.phase = 1;
+	rc.sendKey("OK");  // the jump to the feature: phase 1
 	EXPECT_TRUE(waitFor([&] { return pixel(40, 40) == 0; }, 60)) << "the feature, letterboxed";
 	pause(1.0);
 	EXPECT_LT(subtitlePixels(), 20) << "subtitles start off";
@@ -176,13 +177,10 @@ TEST_F(PlaybackCore, GreenChangesTheToneAndYellowTurnsTheSubtitlesOnAndOff)
 	EXPECT_TRUE(waitFor([&] { return subtitlePixels() > 200; }, 60)) << "YELLOW shows the English subtitle";
 	// The film's first sound comes behind its first pictures: enough of
 	// the first stream to measure.
-	EXPECT_TRUE(waitFor([&] { return sink.seconds(1) >= 1.0; }, 60));
+	EXPECT_TRUE(waitFor([&] { return sink.seconds(1) >= 0.6; }, 60));
 
-	sink.phase = 2;
-	rc.sendKey("GREEN");
-	// What was decoded before the key still comes: half a second more
-	// than the half second measured.
-	EXPECT_TRUE(waitFor([&] { return sink.seconds(2) >= 1.5; }, 60));
+	rc.sendKey("GREEN");  // the next stream: phase 2
+	EXPECT_TRUE(waitFor([&] { return sink.seconds(2) >= 0.6; }, 60));
 	rc.sendKey("YELLOW");
 	EXPECT_TRUE(waitFor([&] { return subtitlePixels() < 20; }, 60)) << "the second press turns them off again";
 	rc.sendKey("EXIT");

@@ -56,6 +56,18 @@ namespace
 // How long a message about an unplayable disc stays on the screen.
 const int messageMs = 4000;
 
+// A number of seconds from the environment (the tests' bounds), else
+// `otherwise`.
+double secondsFrom(const char *name, double otherwise)
+{
+	const char *text = getenv(name);
+	if (!text || !*text)
+		return otherwise;
+	char *end = 0;
+	double seconds = strtod(text, &end);
+	return *end == '\0' && seconds > 0 && seconds <= 600 ? seconds : otherwise;
+}
+
 // A folder given as its VIDEO_TS folder or its VIDEO_TS.IFO file stands
 // for the DVD folder that holds it.
 std::string discPath(std::string path)
@@ -117,7 +129,9 @@ void showFailure(PictureOutput &pictures, RemoteControlPipe &keys, const std::st
 // A message stays until EXIT or OK or a few seconds have passed.
 void waitForAnswer(RemoteControlPipe &keys)
 {
-	auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(messageMs);
+	// VOBPLAY_MESSAGE_SECONDS: a test that the viewer's key ends it.
+	auto until = std::chrono::steady_clock::now() +
+	             std::chrono::milliseconds((long)(secondsFrom("VOBPLAY_MESSAGE_SECONDS", messageMs / 1000.0) * 1000));
 	for (;;)
 	{
 		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
@@ -167,12 +181,7 @@ const double callWaitSeconds = 20.0;
 // VOBPLAY_CALL_SECONDS.
 double longestWait()
 {
-	const char *text = getenv("VOBPLAY_CALL_SECONDS");
-	if (!text || !*text)
-		return callWaitSeconds;
-	char *end = 0;
-	double seconds = strtod(text, &end);
-	return *end == '\0' && seconds > 0 && seconds <= 600 ? seconds : callWaitSeconds;
+	return secondsFrom("VOBPLAY_CALL_SECONDS", callWaitSeconds);
 }
 
 long long steadyMs()
