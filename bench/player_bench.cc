@@ -192,14 +192,14 @@ long navigateFilm(PictureOutput *out, bool subtitles, Each each)
 		}
 		if (r != TitleDecoder::End)
 			continue;
-		if (disc.stop() == DiscNavigator::End || disc.stop() == DiscNavigator::Failed)
+		if (disc.breakKind() == DiscNavigator::End || disc.breakKind() == DiscNavigator::Failed)
 			return pictures;
-		if (disc.stop() == DiscNavigator::Still)
+		if (disc.breakKind() == DiscNavigator::Still)
 			disc.skipStill();
-		else if (disc.stop() == DiscNavigator::Wait)
+		else if (disc.breakKind() == DiscNavigator::Wait)
 			disc.skipWait();
 		else
-			disc.resume();
+			disc.readOn();
 		if (!decoder.open(&why))
 			return -1;
 	}

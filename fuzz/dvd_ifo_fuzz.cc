@@ -158,7 +158,7 @@ void play()
 			if (step % 3 == 2)
 				disc.activate();
 		}
-		switch (disc.stop())
+		switch (disc.breakKind())
 		{
 		case DiscNavigator::Still:
 			disc.skipStill();
@@ -167,7 +167,7 @@ void play()
 			disc.skipWait();
 			break;
 		case DiscNavigator::Jump:
-			disc.resume();
+			disc.readOn();
 			if (step == 8)
 				(void)disc.nextChapter();
 			if (step == 16)

@@ -243,14 +243,14 @@ TEST_F(AuthoredDisc, ATitleMenuWithoutFirstPlayIsAMenu)
 	{
 		if (nav.read(block.data(), (int)block.size()) > 0)
 			continue;
-		if (nav.stop() == DiscNavigator::Jump)
-			nav.resume();
-		else if (nav.stop() == DiscNavigator::Wait)
+		if (nav.breakKind() == DiscNavigator::Jump)
+			nav.readOn();
+		else if (nav.breakKind() == DiscNavigator::Wait)
 			nav.skipWait();
 		else
 			break;
 	}
-	ASSERT_EQ(nav.stop(), DiscNavigator::Still);
+	ASSERT_EQ(nav.breakKind(), DiscNavigator::Still);
 	EXPECT_TRUE(nav.hasButtons());
 	EXPECT_TRUE(nav.inMenu());
 }
@@ -309,7 +309,7 @@ TEST_F(AuthoredDisc, ATitleOfOneAngleHasNoOtherToChangeTo)
 	EXPECT_EQ(angles, 1) << "before anything is read";
 	ASSERT_TRUE(nav.playTitle(2));
 	for (int i = 0; i < 100 && nav.read(block.data(), (int)block.size()) <= 0; ++i)
-		nav.resume();
+		nav.readOn();
 	ASSERT_EQ(nav.title(), 2);
 	nav.angles(&angle, &angles);
 	EXPECT_EQ(angle, 1);
@@ -328,7 +328,7 @@ TEST_F(AuthoredDisc, AnglesAreCountedAndChangedRound)
 	std::vector<uint8_t> block(2048);
 	int angle = 0, angles = 0;
 	for (int i = 0; i < 100 && nav.read(block.data(), (int)block.size()) <= 0; ++i)
-		nav.resume();
+		nav.readOn();
 	ASSERT_EQ(nav.title(), 1);
 	nav.angles(&angle, &angles);
 	EXPECT_EQ(angle, 1);

@@ -98,7 +98,7 @@ DiscNavigator::~DiscNavigator()
 
 bool DiscNavigator::fail(const std::string &why)
 {
-	stop_ = Failed;
+	breakKind_ = Failed;
 	error_ = why;
 	return false;
 }
@@ -153,8 +153,8 @@ int DiscNavigator::read(uint8_t *buf, int size)
 {
 	if (!nav_ || size < blockSize)
 		return -1;
-	if (stop_ != None)
-		return stop_ == Failed ? -1 : 0;
+	if (breakKind_ != None)
+		return breakKind_ == Failed ? -1 : 0;
 	Call call(*this);
 	for (;;)
 	{
@@ -168,10 +168,10 @@ int DiscNavigator::read(uint8_t *buf, int size)
 			switch (skipDamage())
 			{
 			case Skipped:
-				stop_ = Jump;
+				breakKind_ = Jump;
 				return 0;
 			case NothingFurther:
-				stop_ = End;
+				breakKind_ = End;
 				return 0;
 			default:
 				fail("the disc cannot be read: " + why);
@@ -202,10 +202,10 @@ int DiscNavigator::read(uint8_t *buf, int size)
 		{
 		case DVDNAV_STILL_FRAME:
 			stillSeconds_ = reinterpret_cast<dvdnav_still_event_t *>(buf)->length;
-			stop_ = Still;
+			breakKind_ = Still;
 			return 0;
 		case DVDNAV_WAIT:
-			stop_ = Wait;
+			breakKind_ = Wait;
 			return 0;
 		case DVDNAV_STOP:
 			// A jump the library could not finish (the title set it goes
@@ -216,7 +216,7 @@ int DiscNavigator::read(uint8_t *buf, int size)
 				fail("the part of the disc it goes to cannot be read");
 				return -1;
 			}
-			stop_ = End;
+			breakKind_ = End;
 			return 0;
 		case DVDNAV_SPU_STREAM_CHANGE:
 		case DVDNAV_AUDIO_STREAM_CHANGE:
@@ -225,7 +225,7 @@ int DiscNavigator::read(uint8_t *buf, int size)
 		case DVDNAV_VTS_CHANGE:
 		case DVDNAV_HOP_CHANNEL:
 			// Another title set or a jump: the stream starts afresh.
-			stop_ = Jump;
+			breakKind_ = Jump;
 			return 0;
 		case DVDNAV_SPU_CLUT_CHANGE:
 			for (int i = 0; i < 16; ++i)
@@ -267,14 +267,14 @@ void DiscNavigator::skipStill()
 {
 	Call call(*this);
 	dvdnav_still_skip(nav_);
-	stop_ = None;
+	breakKind_ = None;
 }
 
 void DiscNavigator::skipWait()
 {
 	Call call(*this);
 	dvdnav_wait_skip(nav_);
-	stop_ = None;
+	breakKind_ = None;
 }
 
 bool DiscNavigator::hasButtons()
@@ -324,7 +324,7 @@ bool DiscNavigator::moveSelection(RemoteKey direction)
 	    button > pci->hli.hl_gi.btn_ns || !pci->hli.btnit[button - 1].auto_action_mode)
 		return false;
 	settled_ = false;
-	stop_ = None;
+	breakKind_ = None;
 	return true;
 }
 
@@ -346,7 +346,7 @@ void DiscNavigator::activate()
 	}
 	settled_ = false;
 	dvdnav_button_activate(nav_, pci);
-	stop_ = None;
+	breakKind_ = None;
 }
 
 

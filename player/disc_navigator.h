@@ -17,8 +17,10 @@ struct dvdnav_s;
 // still frames and waits. read() hands the decoder the blocks of one
 // stretch that plays without a break; at a break (a still frame, a wait, a
 // jump to another place or title set, the program's end) it answers 0 and
-// stop() says which break it is. The player deals with it and calls
-// resume() before reading on.
+// breakKind() says which break it is. The player deals with it and calls
+// skipStill(), skipWait() or readOn() before reading on. (Where the viewer
+// left a disc, to go on from there another day, is the player's
+// ResumePoints, not this.)
 class DiscNavigator : public BlockSource
 {
 public:
@@ -44,8 +46,8 @@ public:
 
 	int read(uint8_t *buf, int size) override;
 
-	enum Stop { None, Still, Wait, Jump, End, Failed };
-	Stop stop() const { return stop_; }
+	enum Break { None, Still, Wait, Jump, End, Failed };
+	Break breakKind() const { return breakKind_; }
 	// Why the disc cannot go on (after Failed).
 	const std::string &error() const { return error_; }
 	// A still frame's length in seconds; 255 means until a button is
@@ -56,10 +58,10 @@ public:
 	void skipWait();
 	// Reads on after any other break; a failure stays (a refused button
 	// fails the disc while the player still holds a still frame).
-	void resume()
+	void readOn()
 	{
-		if (stop_ != Failed)
-			stop_ = None;
+		if (breakKind_ != Failed)
+			breakKind_ = None;
 	}
 
 	// A navigation program that loops without reaching a block is cut off
@@ -154,7 +156,7 @@ public:
 
 private:
 	dvdnav_s *nav_ = 0;
-	Stop stop_ = None;
+	Break breakKind_ = None;
 	std::string error_;
 	int stillSeconds_ = 0;
 	long stepsWithoutBlock_ = 0;

@@ -422,7 +422,7 @@ void Playback::holdStill(int seconds)
 	if (!stop_ && jumps == jumps_)
 		disc_.skipStill();
 	else
-		disc_.resume();
+		disc_.readOn();
 }
 
 void Playback::rememberPlace()
@@ -485,7 +485,7 @@ int Playback::play()
 		TitleDecoder::Result r = decoder_->next();
 		if (r == TitleDecoder::Failed)
 		{
-			error_ = disc_.stop() == DiscNavigator::Failed ? disc_.error() : decoder_->error();
+			error_ = disc_.breakKind() == DiscNavigator::Failed ? disc_.error() : decoder_->error();
 			return 1;
 		}
 		if (r == TitleDecoder::End)
@@ -494,7 +494,7 @@ int Playback::play()
 			showDue(true);
 			if (stop_)
 				break;
-			switch (disc_.stop())
+			switch (disc_.breakKind())
 			{
 			case DiscNavigator::Failed:
 				error_ = disc_.error();
@@ -503,7 +503,7 @@ int Playback::play()
 				return 0;
 			case DiscNavigator::Still:
 				if (discard_)
-					disc_.resume();
+					disc_.readOn();
 				else
 					holdStill(disc_.stillSeconds());
 				break;
@@ -511,7 +511,7 @@ int Playback::play()
 				disc_.skipWait();
 				break;
 			default:
-				disc_.resume();
+				disc_.readOn();
 				pictures_.setSubpicture(Subpicture());
 				pictures_.setHighlight(false);
 				break;

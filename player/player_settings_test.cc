@@ -67,7 +67,7 @@ TEST(PlayerSettings, TheViewersLanguagePicksTheSoundWhereTheDiscHasIt)
 		ASSERT_TRUE(nav.playTitle(2));
 		std::vector<uint8_t> block(2048);
 		for (int i = 0; i < 100 && nav.read(block.data(), (int)block.size()) <= 0; ++i)
-			nav.resume();
+			nav.readOn();
 		ASSERT_EQ(nav.title(), 2);
 		EXPECT_EQ(nav.defaultAudioStream(), 0) << "the disc's own pick";
 		EXPECT_EQ(nav.viewersAudioStream(), row.stream);
