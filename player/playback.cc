@@ -121,7 +121,7 @@ std::string Playback::line()
 			std::to_string(disc_.chapter()) + "/" + std::to_string(disc_.chapterCount()) + "  " +
 			clockText(disc_.seconds()) + "/" + clockText(disc_.titleSeconds());
 		// What the disc declares; what is decoded where it does not say.
-		int audio = audio_ >= 0 ? audio_ : 0;
+		int audio = streams_.audio() >= 0 ? streams_.audio() : 0;
 		std::string format = disc_.audioFormat(audio);
 		if (format.empty() && decoder_)
 			format = decoder_->audioFormat();
@@ -131,8 +131,9 @@ std::string Playback::line()
 		text += "  " + language + (format.empty() ? "" : " ") + format;
 		if (!disc_.subtitleStreams().empty())
 		{
-			std::string language = subtitle_ >= 0 ? disc_.subtitleLanguage(subtitle_) : "off";
-			text += "  Sub " + (language.empty() ? std::to_string(subtitle_ + 1) : language);
+			const int subtitle = streams_.subtitle();
+			std::string language = subtitle >= 0 ? disc_.subtitleLanguage(subtitle) : "off";
+			text += "  Sub " + (language.empty() ? std::to_string(subtitle + 1) : language);
 		}
 		int angle, angles;
 		disc_.angles(&angle, &angles);
@@ -152,86 +153,24 @@ void Playback::showHighlight(bool activated)
 		pictures_.setHighlight(false);
 }
 
-void Playback::chooseStreams()
+void Playback::decodeChosenStreams()
 {
-	std::vector<int> audio = disc_.audioStreams();
-	if (!audioChosen_ || std::find(audio.begin(), audio.end(), audio_) == audio.end())
-	{
-		audio_ = disc_.viewersAudioStream();
-		audioChosen_ = false;
-	}
-	decoder_->setAudioStream(audio_);
-	std::vector<int> subtitles = disc_.subtitleStreams();
-	if (subtitle_ >= 0 && std::find(subtitles.begin(), subtitles.end(), subtitle_) == subtitles.end())
-	{
-		subtitle_ = -1;
-		subtitleChosen_ = false;
-	}
-	subpicture_ = Subpicture();
-	followDiscStreams();
-}
-
-void Playback::followDiscStreams()
-{
-	streamVersion_ = disc_.streamVersion();
-	if (!audioChosen_)
-	{
-		int audio = disc_.viewersAudioStream();
-		if (audio >= 0 && audio != audio_)
-		{
-			audio_ = audio;
-			decoder_->setAudioStream(audio_);
-		}
-	}
-	int active = disc_.activeSubpictureStream();
-	if (!subtitleChosen_)
-		subtitle_ = disc_.viewersSubtitleStream();
+	decoder_->setAudioStream(streams_.audio());
 	// With subtitles off the disc's own stream is still decoded: its
 	// forced subtitles (and a menu's buttons) always show.
-	int stream = subtitle_ >= 0 ? subtitle_ : active >= 0 ? active : 0;
+	int stream = streams_.subpictureStream(disc_);
 	if (stream != decoder_->subpictureStream())
 	{
 		decoder_->setSubpictureStream(stream);
 		subpicture_ = Subpicture();
 	}
-}
-
-void Playback::nextAudio()
-{
-	std::vector<int> audio = disc_.audioStreams();
-	if (audio.size() < 2)
-		return;
-	auto at = std::find(audio.begin(), audio.end(), audio_);
-	audio_ = at == audio.end() || at + 1 == audio.end() ? audio.front() : *(at + 1);
-	audioChosen_ = true;
-	decoder_->setAudioStream(audio_);
-	if (sound_)
-		sound_->flush();
-}
-
-void Playback::nextSubtitles()
-{
-	std::vector<int> subtitles = disc_.subtitleStreams();
-	if (subtitles.empty())
-		return;
-	auto at = std::find(subtitles.begin(), subtitles.end(), subtitle_);
-	subtitle_ = at == subtitles.end() ? subtitles.front() : at + 1 == subtitles.end() ? -1 : *(at + 1);
-	subtitleChosen_ = true;
-	int active = disc_.activeSubpictureStream();
-	int stream = subtitle_ >= 0 ? subtitle_ : active >= 0 ? active : 0;
-	if (stream != decoder_->subpictureStream())
-	{
-		decoder_->setSubpictureStream(stream);
-		subpicture_ = Subpicture();
-	}
-	showSubpicture(-1);
 }
 
 void Playback::showSubpicture(double now)
 {
 	if (now >= 0 && subpicture_.end >= 0 && now >= subpicture_.end)
 		subpicture_ = Subpicture();
-	bool visible = disc_.inMenu() || subpicture_.forced || subtitle_ >= 0;
+	bool visible = disc_.inMenu() || subpicture_.forced || streams_.subtitle() >= 0;
 	pictures_.setSubpicture(visible ? subpicture_ : Subpicture());
 }
 
@@ -252,10 +191,7 @@ void Playback::handleKey(const std::string &name)
 			if (disc_.playFrom(p.title, p.chapter, p.seconds))
 			{
 				jumped();
-				audio_ = p.audio;
-				audioChosen_ = p.audio >= 0;
-				subtitle_ = p.subtitle;
-				subtitleChosen_ = true;
+				streams_.restore(p.audio, p.subtitle);
 			}
 			pictures_.redraw(line());
 			return;
@@ -317,10 +253,19 @@ void Playback::handleKey(const std::string &name)
 			jumped();
 		break;
 	case playerAudio:
-		nextAudio();
+		if (streams_.nextAudio(disc_))
+		{
+			decodeChosenStreams();
+			if (sound_)
+				sound_->flush();
+		}
 		break;
 	case playerSubtitles:
-		nextSubtitles();
+		if (streams_.nextSubtitles(disc_))
+		{
+			decodeChosenStreams();
+			showSubpicture(-1);
+		}
 		break;
 	case playerAngle:
 		disc_.nextAngle();  // libdvdnav goes over at the angle block's next unit
@@ -436,8 +381,8 @@ void Playback::rememberPlace()
 	p.title = disc_.title();
 	p.chapter = disc_.chapter();
 	p.seconds = disc_.seconds();
-	p.audio = audioChosen_ ? audio_ : -1;
-	p.subtitle = subtitle_;
+	p.audio = streams_.pickedAudio();
+	p.subtitle = streams_.subtitle();
 	resume->remember(p);
 }
 
@@ -466,7 +411,9 @@ int Playback::play()
 	if (!decoder_->open(&error_))
 		return 1;
 	pacer_.setPaced(paced);
-	chooseStreams();
+	streams_.newStretch(disc_);
+	subpicture_ = Subpicture();
+	decodeChosenStreams();
 	pacer_.restart();
 	while (!stop_)
 	{
@@ -475,8 +422,11 @@ int Playback::play()
 			waitUntil(clock_.now());  // until a key resumes, jumps or stops
 			continue;
 		}
-		if (disc_.streamVersion() != streamVersion_)
-			followDiscStreams();
+		if (streams_.discChanged(disc_))
+		{
+			streams_.followDisc(disc_);
+			decodeChosenStreams();
+		}
 		if (disc_.paletteVersion() != paletteVersion_)
 		{
 			paletteVersion_ = disc_.paletteVersion();
@@ -521,7 +471,9 @@ int Playback::play()
 			discard_ = false;
 			if (!decoder_->open(&error_))
 				return 1;
-			chooseStreams();
+			streams_.newStretch(disc_);
+			subpicture_ = Subpicture();
+			decodeChosenStreams();
 			pacer_.restart();
 			continue;
 		}

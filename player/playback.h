@@ -6,6 +6,7 @@
 
 #include "pacer.h"
 #include "resume_points.h"
+#include "stream_choice.h"
 #include "subpicture.h"
 
 class Clock;
@@ -93,11 +94,7 @@ private:
 	std::atomic<double> shownSeconds_{-1};
 	long jumps_ = 0;              // counts the viewer's jumps, so a wait sees one
 	int paletteVersion_ = -1;
-	int audio_ = -1;               // the audio stream heard (-1: the first met)
-	bool audioChosen_ = false;     // by the viewer, not the disc
-	int subtitle_ = -1;            // the subtitles shown (-1: off, forced ones only)
-	bool subtitleChosen_ = false;  // by the viewer (YELLOW), not the disc
-	int streamVersion_ = -1;       // the disc's stream changes followed so far
+	StreamChoice streams_;
 	Subpicture subpicture_;        // the last one decoded
 
 	int play();
@@ -116,14 +113,8 @@ private:
 	// Stays on a still frame for its time or until a key moves on.
 	void holdStill(int seconds);
 	void showHighlight(bool activated = false);
-	// Follows the disc's own audio and subtitle choice (with the viewer's
-	// language) unless the viewer made one.
-	void followDiscStreams();
-	// Chooses the streams for a new stretch of the disc.
-	void chooseStreams();
-	// GREEN and YELLOW.
-	void nextAudio();
-	void nextSubtitles();
+	// Has the decoder decode the streams chosen (streams_).
+	void decodeChosenStreams();
 	// Hands the picture output the subpicture the viewer is to see now.
 	void showSubpicture(double now);
 	std::string line();
