@@ -3,8 +3,9 @@
 namespace
 {
 const char *const names[remoteKeyCount] = {
-	"UP", "DOWN", "LEFT", "RIGHT", "OK", "EXIT", "RED", "GREEN", "YELLOW", "BLUE",
-	"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "BACKSPACE",
+#define REMOTE_KEY_NAME(id, host, name) name,
+	REMOTE_KEYS(REMOTE_KEY_NAME)
+#undef REMOTE_KEY_NAME
 };
 }
 

@@ -5,20 +5,22 @@
 
 #include "erect.h"
 #include "estring.h"
+#include "remote_keys.h"
 #include "sigc_compat.h"
 
 class gPainter;
 class gPixmap;
 class eWindow;
 
-// Remote-control keys as the host delivers them. Typed text arrives as
-// keys below 0x100 (the byte itself).
+// Remote-control keys as the host delivers them: the remote's list in its
+// order from 0x100 (KEY_UP, ..., KEY_BACKSPACE). Typed text arrives as keys
+// below 0x100 (the byte itself).
 enum eRCKey
 {
-	KEY_UP = 0x100, KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_OK, KEY_EXIT,
-	KEY_RED, KEY_GREEN, KEY_YELLOW, KEY_BLUE,
-	KEY_0, KEY_1, KEY_2, KEY_3, KEY_4, KEY_5, KEY_6, KEY_7, KEY_8, KEY_9,
-	KEY_BACKSPACE,
+	KEY_BEFORE_REMOTE = 0xff,
+#define REMOTE_KEY_HOST(id, host, name) KEY_##host,
+	REMOTE_KEYS(REMOTE_KEY_HOST)
+#undef REMOTE_KEY_HOST
 };
 
 struct eWidgetEvent

@@ -5,14 +5,20 @@
 #include "ewidget.h"
 #include "remote_keys.h"
 
-// The host numbers its keys in the remote control's order.
-static_assert(KEY_OK - KEY_UP == remoteOk && KEY_0 - KEY_UP == remote0 &&
-              KEY_BACKSPACE - KEY_UP == remoteBackspace, "eRCKey follows RemoteKey");
+int remoteKeyOf(int hostKey)
+{
+	return hostKey >= KEY_UP && hostKey - KEY_UP < remoteKeyCount ? hostKey - KEY_UP : -1;
+}
+
+int hostKeyOf(int remoteKey)
+{
+	return KEY_UP + remoteKey;
+}
 
 std::string keyName(int key)
 {
-	if (key >= KEY_UP && key <= KEY_BACKSPACE)
-		return remoteKeyName(key - KEY_UP);
+	if (remoteKeyOf(key) >= 0)
+		return remoteKeyName(remoteKeyOf(key));
 	if (key >= 0 && key < 0x100)
 		return std::string("'") + (char)key + "'";
 	char buf[16];
@@ -23,5 +29,5 @@ std::string keyName(int key)
 int keyFromName(const std::string &name)
 {
 	int key = remoteKeyFromName(name);
-	return key < 0 ? -1 : KEY_UP + key;
+	return key < 0 ? -1 : hostKeyOf(key);
 }

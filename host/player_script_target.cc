@@ -3,6 +3,7 @@
 #include "edebug.h"
 #include "ewidget.h"
 #include "journal.h"
+#include "keynames.h"
 #include "player_handover.h"
 #include "remote_keys.h"
 
@@ -10,12 +11,13 @@ void PlayerScriptTarget::deliverKey(int key)
 {
 	// The device carries the remote's keys; a typed byte of a `text` step
 	// is none of them and means nothing to the player.
-	if (key < KEY_UP || key - KEY_UP >= remoteKeyCount)
+	const int remoteKey = remoteKeyOf(key);
+	if (remoteKey < 0)
 	{
 		eDebug("[host] typed text does not reach the player");
 		return;
 	}
-	std::string name = remoteKeyName(key - KEY_UP);
+	std::string name = remoteKeyName(remoteKey);
 	// Journaled first: the player may answer the key before this returns.
 	Journal::addf("key %s to the player", name.c_str());
 	if (!PlayerHandover::getInstance()->sendKey(name))

@@ -106,7 +106,9 @@ TEST_F(Pacing, EveryPictureComesAtItsTime)
 		ASSERT_EQ(play(authoredDisc(row.disc), row.card), 0);
 		EXPECT_EQ(playback->dropped(), 0);
 		if (row.pictures)
+		{
 			EXPECT_EQ(playback->shown(), row.pictures);
+		}
 		std::vector<double> d = intervals();
 		ASSERT_FALSE(d.empty());
 		size_t off = 0;
@@ -127,11 +129,16 @@ TEST_F(Pacing, EveryPictureComesAtItsTime)
 				break;
 		}
 		if (std::string(row.disc) == "ntsc_film")
+		{
 			EXPECT_LE(labs((long)counts[0] - (long)counts[1]), 1) << "3:2 pulldown alternates";
-		if (row.card)
-			for (const auto &p : pictures())
-				if (p.heard >= 0)
-					EXPECT_NEAR(p.film, p.heard, kFrame) << "the picture is the one heard, at " << p.at;
+		}
+		for (const auto &p : pictures())
+		{
+			if (row.card && p.heard >= 0)
+			{
+				EXPECT_NEAR(p.film, p.heard, kFrame) << "the picture is the one heard, at " << p.at;
+			}
+		}
 	}
 }
 
@@ -175,7 +182,9 @@ TEST_F(Pacing, PauseHoldsThePictureAndTheFilmGoesOnFromIt)
 		for (const auto &s : out.shown)
 		{
 			if (s.picture)
+			{
 				EXPECT_FALSE(s.at > 1.0 + kSlack && s.at < 3.0) << "a picture at " << s.at << " while paused";
+			}
 			pausedLine = pausedLine || (!s.picture && s.at == 1.0 && s.line.find("Paused") != std::string::npos);
 		}
 		EXPECT_TRUE(pausedLine) << "the line says so at once";

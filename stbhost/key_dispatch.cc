@@ -2,6 +2,7 @@
 
 #include "ewidget.h"
 #include "hostapp.h"
+#include "keynames.h"
 #include "player_handover.h"
 #include "remote_keys.h"
 
@@ -11,7 +12,8 @@ void dispatchKeyAction(const KeyAction &action, const std::function<void()> &sna
 	HostApp *host = HostApp::getInstance();
 	switch (action.kind)
 	{
-	case KeyAction::Remote: host->deliverKey(action.key); break;
+	case KeyAction::Remote:
+	case KeyAction::Text: host->deliverKey(action.key); break;
 	case KeyAction::Quit: host->deliverKey(KEY_EXIT); break;
 	case KeyAction::Snapshot:
 		if (snapshot)
@@ -29,14 +31,10 @@ void dispatchKeyAction(const KeyAction &action, const std::function<void()> &sna
 
 bool carryKeyToPlayer(const KeyAction &action, const std::function<void()> &snapshot)
 {
-	if (action.kind == KeyAction::Remote)
-	{
-		// The device carries the remote's keys by name; a typed byte is no
-		// key of the remote and means nothing to the player.
-		if (action.key < KEY_UP || action.key - KEY_UP >= remoteKeyCount)
-			return true;
-		return PlayerHandover::getInstance()->sendKey(remoteKeyName(action.key - KEY_UP));
-	}
+	// The device carries the remote's keys by name; typed text means
+	// nothing to the player.
+	if (action.kind == KeyAction::Remote && remoteKeyOf(action.key) >= 0)
+		return PlayerHandover::getInstance()->sendKey(remoteKeyName(remoteKeyOf(action.key)));
 	if (action.kind == KeyAction::Snapshot && snapshot)
 		snapshot();
 	return true;

@@ -5,6 +5,7 @@
 #include "etextinputfield.h"
 #include "ewindow.h"
 #include "hostapp.h"
+#include "keynames.h"
 #include "player_keys.h"
 #include "plugin_menu.h"
 
@@ -21,7 +22,7 @@ KeyAction remote(eRCKey key)
 KeyAction typed(int byte)
 {
 	KeyAction action;
-	action.kind = KeyAction::Remote;
+	action.kind = KeyAction::Text;
 	action.key = byte;
 	return action;
 }
@@ -62,10 +63,10 @@ const struct
 std::string terminalName(int remoteKey)
 {
 	for (const auto &k : namedKeys)
-		if (k.key == KEY_UP + remoteKey)
+		if (k.key == hostKeyOf(remoteKey))
 			return k.name;
 	for (const auto &k : letterKeys)
-		if (k.key == KEY_UP + remoteKey)
+		if (k.key == hostKeyOf(remoteKey))
 			return std::string(1, k.letter);
 	return remoteKeyName(remoteKey);
 }

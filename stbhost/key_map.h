@@ -17,8 +17,8 @@ enum TermKey
 
 struct KeyAction
 {
-	enum Kind { None, Remote, Quit, Snapshot, Redraw } kind = None;
-	int key = 0;  // with Remote: the host key (HostApp::deliverKey)
+	enum Kind { None, Remote, Text, Quit, Snapshot, Redraw } kind = None;
+	int key = 0;  // with Remote: the host key (HostApp::deliverKey); with Text: the byte typed
 };
 
 // The state that changes what a key means.
