@@ -6,6 +6,7 @@
 // bench/web_film.js.
 'use strict';
 const fs = require('fs');
+const path = require('path');
 const puppeteer = require('puppeteer-core');
 
 const engines = {
@@ -49,7 +50,8 @@ async function launch(name, { profile, downloads, env = process.env }) {
   // no call for the download folder, so that is a preference too.
   const prefs = {
     // Sound without a gesture, for the <video> and for Web Audio, as
-    // chromium's autoplay switch.
+    // chromium's autoplay switch: whether a driven click counts as a
+    // gesture is then no part of what the test sees.
     'media.autoplay.default': 0,
     'media.autoplay.blocking_policy': 0,
     'media.autoplay.block-webaudio': false,
@@ -81,7 +83,13 @@ async function launch(name, { profile, downloads, env = process.env }) {
     executablePath: found.executable,
     headless: true,
     userDataDir: profile,
-    env,
+    // Even with a profile of its own, firefox makes its folders in the
+    // XDG config and cache folders (~/.config/mozilla, ~/.cache/mozilla)
+    // and, where it cannot (a read-only or missing HOME, as on a CI
+    // machine), never opens its remote end. They go into the profile, so
+    // nothing of the PC's user is touched either. No crash reports.
+    env: { ...env, XDG_CONFIG_HOME: path.join(profile, 'config'), XDG_CACHE_HOME: path.join(profile, 'cache'),
+      MOZ_CRASHREPORTER_DISABLE: '1' },
     extraPrefsFirefox: prefs,
   });
 }
