@@ -26,6 +26,10 @@ function engine(name) {
   return { name, ...found };
 }
 
+// Firefox takes 20 s to open its remote end on a loaded machine (puppeteer
+// waits 30 s by default): the limit is one only a hang reaches.
+const startLimit = 60000;
+
 // Starts the engine on the profile folder `profile` (made anew by the
 // caller). `downloads` is where a page's downloads go; `env` the browser's
 // environment.
@@ -37,6 +41,7 @@ async function launch(name, { profile, downloads, env = process.env }) {
       browser: 'chrome',
       executablePath: found.executable,
       headless: true,
+      timeout: startLimit,
       userDataDir: profile,
       env,
       downloadBehavior: downloads ? { policy: 'allow', downloadPath: downloads } : undefined,
@@ -82,6 +87,7 @@ async function launch(name, { profile, downloads, env = process.env }) {
     browser: 'firefox',
     executablePath: found.executable,
     headless: true,
+    timeout: startLimit,
     userDataDir: profile,
     // Even with a profile of its own, firefox makes its folders in the
     // XDG config and cache folders (~/.config/mozilla, ~/.cache/mozilla)
