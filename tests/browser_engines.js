@@ -65,13 +65,10 @@ async function launch(name, { profile, downloads, env = process.env }) {
     // sounds on the PC. Without it, a machine with no sound card (a CI
     // machine, the test's box) leaves every AudioContext suspended.
     'media.cubeb.force_mock_context': true,
-    // No network of its own beside the page: no updates, no telemetry,
-    // no captive-portal or connectivity probes.
-    'app.update.enabled': false,
+    // No probes of the network of its own beside the page (puppeteer's
+    // profile already turns off updates and telemetry).
     'network.captive-portal-service.enabled': false,
     'network.connectivity-service.enabled': false,
-    'datareporting.policy.dataSubmissionEnabled': false,
-    'toolkit.telemetry.enabled': false,
   };
   if (downloads) {
     Object.assign(prefs, {
