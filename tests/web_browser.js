@@ -293,14 +293,22 @@ async function main() {
 
     // F12 saves the TV's picture in the browser's downloads; the host
     // writes nothing on its PC (the C++ side checks its log).
+    // The download is done once its name holds a whole PNG and nothing
+    // partial is left: chromium writes a .crdownload and renames it, but
+    // firefox first makes the final name empty beside its .part file.
     await page.keyboard.press('F12');
+    const whole = (png) => png.length >= 33 && png.subarray(-8, -4).toString('latin1') === 'IEND';
     let saved = [];
-    for (let i = 0; i < 100 && saved.length === 0; ++i) {
+    let picture = Buffer.alloc(0);
+    for (let i = 0; i < 300 && !(saved.length === 1 && whole(picture)); ++i) {
       await new Promise((resolve) => setTimeout(resolve, 100));
-      saved = fs.readdirSync(downloads).filter((name) => /^stbhost-.*\.png$/.test(name));
+      const names = fs.readdirSync(downloads);
+      saved = names.filter((name) => /^stbhost-.*\.png$/.test(name));
+      if (saved.length === 1 && !names.some((name) => /\.(part|crdownload)$/.test(name)))
+        picture = fs.readFileSync(path.join(downloads, saved[0]));
     }
     check(saved.length === 1, `F12 saved ${saved.length} pictures: ${fs.readdirSync(downloads)}`);
-    const picture = fs.readFileSync(path.join(downloads, saved[0]));
+    check(whole(picture), `F12's picture was not whole within 30 s (${picture.length} bytes)`);
     check(picture.readUInt32BE(0) === 0x89504e47 && picture.readUInt32BE(16) === 720 && picture.readUInt32BE(20) === 576,
       'the saved picture is not the 720x576 PNG of the TV');
 
