@@ -150,7 +150,7 @@ async function playTheFilm(page) {
   const least = process.env.MOVORA_SLOW_HOST === '1' ? 10 : 25;
   await page.waitForFunction((pictures, time) => window.filmFrames.length >= pictures &&
       document.getElementById('film').currentTime - time > 1.0, { timeout: 20000 }, least, startTime)
-    .catch(() => {});
+    .catch(() => {});  // the checks below say which of the two fell short
   const seen = await page.evaluate(() => {
     const frames = window.filmFrames;
     const video = document.getElementById('film');
