@@ -2,22 +2,26 @@
 // film-sized title (bench/make_film_dvd.sh: 720x576, 25 fps, noise):
 //   - OK on the title to the first moving picture in the page,
 //   - pictures a second shown (requestVideoFrameCallback),
-//   - Mbit/s received (the DevTools protocol's Network.dataReceived),
+//   - Mbit/s received (the film's bytes as the page reads them),
 //   - the host's CPU share (encoder included) and the player's,
 //   - OK (pause) to the picture standing still in the page,
 //   - PSNR of the encoder's settings against the decoded title (ffmpeg).
-// Starts the host program on a demo box holding the title, and chromium.
-//   node bench/web_film.js BUILD_DIR FILM_DVD [SECONDS]
+// Starts the host program on a demo box holding the title, and a browser:
+// chromium, or firefox-esr with --engine=firefox (tests/browser_engines.js).
+//   node bench/web_film.js [--engine=chromium|firefox] BUILD_DIR FILM_DVD [SECONDS]
 'use strict';
 const { spawn, spawnSync, execFileSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const puppeteer = require('puppeteer-core');
+const { launch } = require('../tests/browser_engines.js');
 
-const build = path.resolve(process.argv[2] || 'build');
-const film = path.resolve(process.argv[3] || path.join(build, 'film_dvd'));
-const seconds = Number(process.argv[4] || 10);
+const options = process.argv.slice(2).filter((a) => a.startsWith('--'));
+const args = process.argv.slice(2).filter((a) => !a.startsWith('--'));
+const engine = (options.find((a) => a.startsWith('--engine=')) || '--engine=chromium').slice('--engine='.length);
+const build = path.resolve(args[0] || 'build');
+const film = path.resolve(args[1] || path.join(build, 'film_dvd'));
+const seconds = Number(args[2] || 10);
 const work = path.join(build, 'bench-film');
 const ticks = 100;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -84,21 +88,29 @@ async function main() {
   const { host, url } = await startHost(box);
   const token = new URL(url).searchParams.get('token');
   const screenText = async () => (await fetch(new URL('/screen.txt', url), { headers: { 'X-Token': token } })).text();
-  const browser = await puppeteer.launch({
-    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-    headless: true,
-    userDataDir: path.join(work, 'profile'),
-    env: { ...process.env, TMPDIR: work, HOME: work },
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage',
-      '--autoplay-policy=no-user-gesture-required'],
-  });
+  const profile = path.join(work, 'profile');
+  fs.mkdirSync(profile);
+  const browser = await launch(engine, { profile, env: { ...process.env, TMPDIR: work, HOME: work } });
   try {
     const page = await browser.newPage();
-    const cdp = await page.target().createCDPSession();
-    await cdp.send('Network.enable');
-    let received = 0;
-    cdp.on('Network.dataReceived', (event) => { received += event.dataLength; });
+    // The film's bytes, counted as the page reads them: the same in both
+    // engines (the DevTools protocol's network events are chromium's alone).
+    await page.evaluateOnNewDocument(() => {
+      window.filmBytes = 0;
+      const fetchFirst = window.fetch;
+      window.fetch = async (...request) => {
+        const response = await fetchFirst(...request);
+        if (!String(request[0]).includes('/film.mp4') || !response.body) return response;
+        const counted = response.body.pipeThrough(new TransformStream({
+          transform(chunk, out) {
+            window.filmBytes += chunk.byteLength;
+            out.enqueue(chunk);
+          },
+        }));
+        return new Response(counted, { status: response.status, statusText: response.statusText, headers: response.headers });
+      };
+    });
+    const received = () => page.evaluate(() => window.filmBytes);
     await page.goto(url, { waitUntil: 'load' });
     await page.waitForFunction(() => document.getElementById('screen').dataset.version, { timeout: 10000 });
     const press = (key) => page.click(`button[data-key="${key}"]`);
@@ -138,10 +150,10 @@ async function main() {
     await sleep(3000);
     const player = pidOf('vobplay', host.pid);
     const inner = pidOf('stbhost', host.pid) || host.pid;
-    const before = { host: cpuSeconds(inner), player: player ? cpuSeconds(player) : 0, bytes: received,
+    const before = { host: cpuSeconds(inner), player: player ? cpuSeconds(player) : 0, bytes: await received(),
       frames: await page.evaluate(() => window.frames.length), at: Date.now() };
     await sleep(seconds * 1000);
-    const after = { host: cpuSeconds(inner), player: player ? cpuSeconds(player) : 0, bytes: received,
+    const after = { host: cpuSeconds(inner), player: player ? cpuSeconds(player) : 0, bytes: await received(),
       frames: await page.evaluate(() => window.frames.length), at: Date.now() };
     const span = (after.at - before.at) / 1000;
     const quality = await page.evaluate(() => {
@@ -162,6 +174,7 @@ async function main() {
     if (process.env.VERBOSE) console.log('after the pause (ms:change): ' + trail);
     await press('EXIT');
 
+    console.log(`browser engine:                   ${engine}`);
     console.log(`load average while measuring:    ${os.loadavg().map((l) => l.toFixed(1)).join(' ')} on ${os.cpus().length} cores`);
     console.log(`OK -> first moving picture:       ${(firstMoving - okAt).toFixed(0)} ms (goal 1500 ms)`);
     console.log(`pictures shown a second:          ${((after.frames - before.frames) / span).toFixed(1)} ` +

@@ -9,10 +9,10 @@ PACKAGES="build-essential cmake pkg-config libsigc++-2.0-dev libgtest-dev libben
   libncurses-dev libfreetype-dev libpng-dev gettext libdvdread-dev libdvdnav-dev
   genisoimage growisofs dvd+rw-tools eject xorriso fuseiso util-linux tmux"
 # ---- PC front-ends: the font of the pictures; the player's decoder and
-# sound; the web server, and the browser its test drives (with node and
-# npm, unless a node with its own npm is there already) ----
+# sound; the web server, and the two browser engines its test drives (with
+# node and npm, unless a node with its own npm is there already) ----
 PACKAGES="$PACKAGES fonts-dejavu-core libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libasound2-dev"
-PACKAGES="$PACKAGES libmicrohttpd-dev libcpp-httplib-dev chromium"
+PACKAGES="$PACKAGES libmicrohttpd-dev libcpp-httplib-dev chromium firefox-esr"
 # The player's tests author their small discs at test time
 # (fixtures/make_player_discs.sh); mjpegtools has mpeg2enc and mplex.
 PACKAGES="$PACKAGES ffmpeg dvdauthor mjpegtools"

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs the browser test's node packages (package-lock.json) into
 # node_modules when they are missing or older than the lock file. Only the
-# automation library comes from npm: the browser is Debian's chromium, and
-# nothing may download one of its own.
+# automation library comes from npm: the browsers are Debian's chromium and
+# firefox-esr, and nothing may download one of its own.
 #   sh scripts/npm_deps.sh
 set -e
 cd "$(dirname "$0")/.."

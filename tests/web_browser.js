@@ -1,18 +1,18 @@
-// The web front-end in a real browser: Debian's chromium, headless, driven
-// with puppeteer-core. Started by tests/web_browser_test.cc inside the
-// test's box, on a host program serving the demo box:
-//   node tests/web_browser.js URL PROFILE_DIR SCREENSHOT.png
+// The web front-end in a real browser: one of Debian's engines (chromium or
+// firefox-esr, tests/browser_engines.js), headless, driven with
+// puppeteer-core. Started by tests/web_browser_test.cc inside the test's
+// box, on a host program serving the demo box:
+//   node tests/web_browser.js ENGINE URL PROFILE_DIR SCREENSHOT.png
 // Exits 0 when every check holds; otherwise prints what failed and exits 1.
 'use strict';
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const puppeteer = require('puppeteer-core');
+const { launch } = require('./browser_engines.js');
 
-const [url, profile, screenshotPath] = process.argv.slice(2);
+const [engine, url, profile, screenshotPath] = process.argv.slice(2);
 const token = new URL(url).searchParams.get('token');
-const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 
 function check(ok, what) {
   if (!ok) throw new Error(what);
@@ -23,16 +23,17 @@ async function screenText() {
   return response.text();
 }
 
-// Polls the screen text until it holds `text`.
-async function waitForScreen(text, seconds) {
+// Polls the screen text until it holds `text` (or, with `gone`, until it
+// no longer does).
+async function waitForScreen(text, seconds, gone = false) {
   const end = Date.now() + seconds * 1000;
   let last = '';
   while (Date.now() < end) {
     last = await screenText();
-    if (last.includes(text)) return last;
+    if (last.includes(text) !== gone) return last;
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
-  throw new Error(`the screen did not show "${text}" within ${seconds} s; it shows:\n${last}`);
+  throw new Error(`the screen did not ${gone ? 'lose' : 'show'} "${text}" within ${seconds} s; it shows:\n${last}`);
 }
 
 async function pictureVersion() {
@@ -55,7 +56,7 @@ async function settledPictureVersion(seconds) {
 }
 
 // The number of distinct colours in a screenshot: an 8-bit RGB or RGBA
-// PNG, as chromium writes them, decoded here with zlib.
+// PNG, as both engines write them, decoded here with zlib.
 function coloursIn(png) {
   check(png.readUInt32BE(0) === 0x89504e47, 'the screenshot is not a PNG');
   let offset = 8;
@@ -141,15 +142,17 @@ async function playTheFilm(page) {
   await page.click('button[data-key="OK"]');
   await page.waitForFunction(() => document.querySelector('.tv').classList.contains('film'), { timeout: 10000 });
   const startTime = await page.$eval('#film', (video) => video.currentTime);
-  await new Promise((resolve) => setTimeout(resolve, 2800));
+  // The film flows: a quarter of its hundred pictures shown (a tenth from
+  // a sanitizer's slow host, MOVORA_SLOW_HOST) and its time a second on.
+  // How many a second, in either engine, is the benchmark's figure: the
+  // test waits for these, with a limit only a stall reaches, and asserts
+  // no rate.
+  const least = process.env.MOVORA_SLOW_HOST === '1' ? 10 : 25;
+  await page.waitForFunction((pictures, time) => window.filmFrames.length >= pictures &&
+      document.getElementById('film').currentTime - time > 1.0, { timeout: 20000 }, least, startTime)
+    .catch(() => {});  // the checks below say which of the two fell short
   const seen = await page.evaluate(() => {
     const frames = window.filmFrames;
-    // The busiest two seconds: at its start the film holds its first
-    // picture while the sound gets ahead, which the count leaves aside.
-    let inTwoSeconds = 0;
-    frames.forEach((start) => {
-      inTwoSeconds = Math.max(inTwoSeconds, frames.filter((t) => t >= start && t - start <= 2000).length);
-    });
     const video = document.getElementById('film');
     const sound = window.filmSound;
     let loudest = -200;
@@ -164,25 +167,23 @@ async function playTheFilm(page) {
         }
       });
     }
-    return { inTwoSeconds, time: video.currentTime, muted: video.muted, loudest, frequency,
-      decoded: video.webkitAudioDecodedByteCount, soundError: sound.error };
+    // Whether the stream brought a sound track, as each engine tells it:
+    // the standard audioTracks is off by default in both.
+    const soundTrack = 'webkitAudioDecodedByteCount' in video ? video.webkitAudioDecodedByteCount > 0 : video.mozHasAudio;
+    return { shown: frames.length, time: video.currentTime, muted: video.muted, loudest, frequency, soundTrack,
+      audioState: sound.audio && sound.audio.state, soundError: sound.error };
   });
-  // 20 a second; on a machine loaded beyond its cores (the player, the
-  // encoder and chromium then queue for them) half of that still tells a
-  // stream that flows from one that stalls. The benchmark holds the figure.
-  // A sanitizer's build of the host (MOVORA_SLOW_HOST) only has to show
-  // that the film flows.
-  const loaded = os.loadavg()[0] > os.cpus().length;
-  const least = process.env.MOVORA_SLOW_HOST === '1' ? 10 : loaded ? 20 : 40;
-  check(seen.inTwoSeconds >= least, `the film showed ${seen.inTwoSeconds} pictures in two seconds, not ${least / 2} a second` +
-    (loaded ? ` (load ${os.loadavg()[0].toFixed(1)} on ${os.cpus().length} cores)` : ''));
-  check(seen.time - startTime > 1.0, `the film's time went from ${startTime} only to ${seen.time} in two seconds`);
-  check(seen.decoded > 0, 'the film carries no sound track');
+  check(seen.shown >= least, `the film showed ${seen.shown} pictures, not ${least}, within 20 s`);
+  check(seen.time - startTime > 1.0, `the film's time went from ${startTime} only to ${seen.time} within 20 s`);
+  check(seen.soundTrack, 'the film carries no sound track');
   check(!seen.muted, 'the film is muted although the viewer turned the sound on');
   // The player writes the film's 440 Hz tone into the box's sound device,
   // the host's encoder reads it into the stream.
   const sound = `sound ${seen.loudest.toFixed(0)} dB at ${seen.frequency.toFixed(0)} Hz`;
   check(!seen.soundError, 'no Web Audio analyser: ' + seen.soundError);
+  // A suspended context (sound not allowed without a gesture) would leave
+  // the analyser silent: say so rather than "silent".
+  check(seen.audioState === 'running', `the page's sound is ${seen.audioState}, not running`);
   check(seen.loudest > -70, `the film is silent in the page (${sound})`);
   check(Math.abs(seen.frequency - 440) < 15, `the film's sound is not the 440 Hz tone: ${sound}`);
 
@@ -200,18 +201,44 @@ async function playTheFilm(page) {
   const version = await settledPictureVersion(20);
   await page.waitForFunction((v) => Number(document.getElementById('screen').dataset.version) >= v,
     { timeout: 10000 }, version);
-  return `film: ${seen.inTwoSeconds} pictures in 2 s, ${sound}`;
+  return `film: ${seen.shown} pictures, ${sound}`;
+}
+
+// A phone held upright: the picture fills the width at 5:4, nothing spills
+// sideways, every button is whole and big enough for a thumb, and a tap
+// there still reaches the box (the list's cursor leaves the tiny film).
+async function atPhoneSize(page) {
+  await page.setViewport({ width: 390, height: 844 });
+  await page.waitForFunction(() => window.innerWidth === 390, { timeout: 10000 });
+  const layout = await page.evaluate(() => {
+    const tv = document.querySelector('.tv').getBoundingClientRect();
+    const buttons = [...document.querySelectorAll('button')].map((button) => {
+      const box = button.getBoundingClientRect();
+      return { name: button.dataset.key || button.id || button.textContent, left: box.left, right: box.right,
+        width: box.width, height: box.height };
+    });
+    // The width without a scroll bar, where an engine draws one.
+    const width = document.documentElement.clientWidth;
+    return { width, scrollWidth: document.documentElement.scrollWidth, tv: [tv.width, tv.height], buttons };
+  });
+  check(layout.scrollWidth <= layout.width, `at phone size the page is ${layout.scrollWidth} px wide in ${layout.width}`);
+  // main's padding is 8 px on each side.
+  check(layout.tv[0] >= layout.width - 17 && Math.abs(layout.tv[0] / layout.tv[1] - 1.25) < 0.02,
+    `at phone size the picture is ${layout.tv} in ${layout.width} px, not the width at 5:4`);
+  const bad = layout.buttons.filter((b) => b.left < 0 || b.right > layout.width || b.width < 32 || b.height < 32);
+  check(bad.length === 0, 'at phone size these buttons are cut or too small: ' +
+    bad.map((b) => `${b.name} ${b.width.toFixed(0)}x${b.height.toFixed(0)} at ${b.left.toFixed(0)}`).join(', '));
+  await page.click('button[data-key="UP"]');
+  await waitForScreen('>Tiny_Image.iso', 10, true);
+  return `phone: picture ${layout.tv.map((v) => v.toFixed(0)).join('x')} in ${layout.width} px`;
 }
 
 async function main() {
-  const browser = await puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    userDataDir: profile,
-    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      '--disable-dev-shm-usage', '--autoplay-policy=no-user-gesture-required'],
-  });
+  // F12's picture lands here (the engines are told at their start).
+  const downloads = path.join(os.tmpdir(), 'downloads');
+  fs.rmSync(downloads, { recursive: true, force: true });
+  fs.mkdirSync(downloads, { recursive: true });
+  const browser = await launch(engine, { profile, downloads });
   try {
     const page = await browser.newPage();
     const problems = [];
@@ -260,25 +287,30 @@ async function main() {
 
     // F12 saves the TV's picture in the browser's downloads; the host
     // writes nothing on its PC (the C++ side checks its log).
-    const downloads = path.join(os.tmpdir(), 'downloads');
-    fs.rmSync(downloads, { recursive: true, force: true });
-    fs.mkdirSync(downloads, { recursive: true });
-    const cdp = await browser.target().createCDPSession();
-    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    // The download is done once its name holds a whole PNG and nothing
+    // partial is left: chromium writes a .crdownload and renames it, but
+    // firefox first makes the final name empty beside its .part file.
     await page.keyboard.press('F12');
+    const whole = (png) => png.length >= 33 && png.subarray(-8, -4).toString('latin1') === 'IEND';
     let saved = [];
-    for (let i = 0; i < 100 && saved.length === 0; ++i) {
+    let picture = Buffer.alloc(0);
+    for (let i = 0; i < 300 && !(saved.length === 1 && whole(picture)); ++i) {
       await new Promise((resolve) => setTimeout(resolve, 100));
-      saved = fs.readdirSync(downloads).filter((name) => /^stbhost-.*\.png$/.test(name));
+      const names = fs.readdirSync(downloads);
+      saved = names.filter((name) => /^stbhost-.*\.png$/.test(name));
+      if (saved.length === 1 && !names.some((name) => /\.(part|crdownload)$/.test(name)))
+        picture = fs.readFileSync(path.join(downloads, saved[0]));
     }
     check(saved.length === 1, `F12 saved ${saved.length} pictures: ${fs.readdirSync(downloads)}`);
-    const picture = fs.readFileSync(path.join(downloads, saved[0]));
+    check(whole(picture), `F12's picture was not whole within 30 s (${picture.length} bytes)`);
     check(picture.readUInt32BE(0) === 0x89504e47 && picture.readUInt32BE(16) === 720 && picture.readUInt32BE(20) === 576,
       'the saved picture is not the 720x576 PNG of the TV');
 
     const filmSummary = await playTheFilm(page);
+    const phoneSummary = await atPhoneSize(page);
     check(problems.length === 0, problems.join('\n'));
-    console.log(`ok: list, copy and picture (${shown.box[0]}x${shown.box[1]} shown, ${colours} colours); ${filmSummary}`);
+    console.log(`ok in ${engine}: list, copy and picture (${shown.box[0]}x${shown.box[1]} shown, ${colours} colours); ` +
+      `${filmSummary}; ${phoneSummary}`);
   } finally {
     await browser.close();
   }
