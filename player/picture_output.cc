@@ -158,13 +158,27 @@ void PictureOutput::showMessage(const std::vector<std::string> &lines)
 {
 	if (!fb_.isOpen())
 		return;
+	// A menu's buttons or a subtitle do not belong over the message.
+	subpicture_ = Subpicture();
+	highlight_ = false;
 	last_.assign((size_t)W * H, 0xff000000u);
-	int lh = text_.lineHeight() + 8;
-	int top = (H - lh * (int)lines.size()) / 2;
-	for (size_t i = 0; i < lines.size(); ++i)
+	// What a TV may hide at its edges: a twelfth of each side.
+	const int safeWidth = W - 2 * (W / 12);
+	struct Row
 	{
-		int w = std::min(text_.width(lines[i]), W - 40);
-		text_.draw(last_.data(), W, H, (W - w) / 2, top + (int)i * lh, lines[i], i == 0 ? 0xffd040 : 0xffffff);
+		std::string text;
+		uint32_t colour;
+	};
+	std::vector<Row> rows;
+	for (size_t i = 0; i < lines.size(); ++i)
+		for (const std::string &part : text_.wrap(lines[i], safeWidth))
+			rows.push_back(Row{part, i == 0 ? 0xffd040u : 0xffffffu});
+	int lh = text_.lineHeight() + 8;
+	int top = std::max(0, (H - lh * (int)rows.size()) / 2);
+	for (size_t i = 0; i < rows.size(); ++i)
+	{
+		int w = std::min(text_.width(rows[i].text), safeWidth);
+		text_.draw(last_.data(), W, H, (W - w) / 2, top + (int)i * lh, rows[i].text, rows[i].colour);
 	}
 	redraw(std::string());
 }

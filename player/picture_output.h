@@ -43,7 +43,9 @@ public:
 	// selected button of a menu. `on` false removes it.
 	void setHighlight(bool on, int x0 = 0, int y0 = 0, int x1 = 0, int y1 = 0, const uint32_t *colours = 0);
 
-	// A black screen with the lines of a message in its middle.
+	// A black screen with the lines of a message in its middle, each
+	// wrapped within the part of the screen every TV shows. The film's
+	// subpicture and highlight go with the film.
 	void showMessage(const std::vector<std::string> &lines);
 
 	// The lines of the raster a subpicture's coordinates are in, for a
