@@ -42,6 +42,26 @@ void PictureOutput::show(const AVFrame *frame, bool wide, const std::string &lin
 {
 	if (!fb_.isOpen() || frame->width <= 0 || frame->height <= 0)
 		return;
+	wide_ = wide;
+	draw(deinterlacing_ ? deinterlacer_.push(frame) : frame, wide, line);
+}
+
+void PictureOutput::flush(const std::string &line)
+{
+	if (const AVFrame *last = deinterlacer_.flush())
+		if (fb_.isOpen())
+			draw(last, wide_, line);
+}
+
+void PictureOutput::setDeinterlacing(bool on)
+{
+	deinterlacing_ = on;
+	if (!on)
+		deinterlacer_.reset();
+}
+
+void PictureOutput::draw(const AVFrame *frame, bool wide, const std::string &line)
+{
 	double aspect = wide ? 16.0 / 9 : 4.0 / 3;
 	if (frame->sample_aspect_ratio.num > 0 && frame->sample_aspect_ratio.den > 0)
 		aspect = (double)frame->width * frame->sample_aspect_ratio.num / frame->sample_aspect_ratio.den / frame->height;
@@ -161,6 +181,7 @@ void PictureOutput::showMessage(const std::vector<std::string> &lines)
 	// A menu's buttons or a subtitle do not belong over the message.
 	subpicture_ = Subpicture();
 	highlight_ = false;
+	deinterlacer_.reset();
 	last_.assign((size_t)W * H, 0xff000000u);
 	// What a TV may hide at its edges: a twelfth of each side.
 	const int safeWidth = W - 2 * (W / 12);
