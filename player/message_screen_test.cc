@@ -1,5 +1,6 @@
 // The black screen with a message: long reasons wrap within the part of
 // the screen every TV shows, and a menu's buttons do not stay drawn over it.
+// The on-screen line over the film wraps inside its band the same way.
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,37 @@ TEST(MessageScreen, ALongReasonWrapsInsideTheSafeArea)
 	// The heading and at least three lines of the reason, one under the
 	// other.
 	EXPECT_GT(bottom - top, 3 * 18);
+}
+
+// The longest line the player builds (a title of many chapters, its
+// sound, subtitles and angles, paused): every pixel of its text inside the
+// band, the band inside the safe area.
+TEST(MessageScreen, ALongLineStaysInsideItsBand)
+{
+	Screen screen;
+	AVFrame *frame = av_frame_alloc();
+	frame->width = W;
+	frame->height = H;
+	frame->format = AV_PIX_FMT_YUV420P;
+	ASSERT_GE(av_frame_get_buffer(frame, 0), 0);
+	for (int plane = 0; plane < 3; ++plane)
+		for (int y = 0; y < (plane ? H / 2 : H); ++y)
+			memset(frame->data[plane] + y * frame->linesize[plane], plane ? 128 : 16, plane ? W / 2 : W);
+	screen.out.show(frame, false,
+	                "Title 12/12  Ch 99/99  1:23:45/2:01:00  Deutsch AC-3  Sub English  Angle 2/9  Paused");
+	std::vector<uint32_t> p = screen.picture();
+	int left = W, right = -1;
+	for (int y = 0; y < H; ++y)
+		for (int x = 0; x < W; ++x)
+			if ((p[(size_t)y * W + x] & 0xff) > 0x80)  // the text's white, not the band's dark
+			{
+				left = std::min(left, x);
+				right = std::max(right, x);
+			}
+	ASSERT_GE(right, 0) << "no font: nothing drawn";
+	EXPECT_GE(left, 56);
+	EXPECT_LT(right, W - 56);
+	av_frame_free(&frame);
 }
 
 // A menu's button picture and its selected frame, then the disc turns out

@@ -163,15 +163,18 @@ void PictureOutput::drawLine(uint32_t *pixels, const std::string &line)
 	if (line.empty() || !text_.ready())
 		return;
 	// A dark band across the lower part of the picture, inside the area a
-	// TV shows.
-	int h = text_.lineHeight() + 12, top = H - 48 - h;
-	for (int r = top; r < top + h; ++r)
+	// TV shows; a line too long for it (many streams, angles, paused)
+	// goes on in a second row, the band growing upwards.
+	const std::vector<std::string> rows = text_.wrap(line, W - 2 * 56);
+	int h = text_.lineHeight() * (int)rows.size() + 12, top = std::max(0, H - 48 - h);
+	for (int r = top; r < top + h && r < H; ++r)
 		for (int k = 40; k < W - 40; ++k)
 		{
 			uint32_t &p = pixels[r * W + k];
 			p = 0xff000000u | ((p >> 2) & 0x3f3f3f);
 		}
-	text_.draw(pixels, W, H, 56, top + 6, line, 0xffffff);
+	for (size_t i = 0; i < rows.size(); ++i)
+		text_.draw(pixels, W, H, 56, top + 6 + (int)i * text_.lineHeight(), rows[i], 0xffffff);
 }
 
 void PictureOutput::showMessage(const std::vector<std::string> &lines)
