@@ -12,6 +12,7 @@
 #include <string>
 
 #include "navigation_check.h"
+#include "player_box.h"
 
 namespace
 {
@@ -97,4 +98,28 @@ TEST(CutIfo, ACutNavigationFileIsToldNotACrash)
 		}
 	}
 	system(("rm -rf " + kDisc).c_str());
+}
+
+// The player program on a disc whose VIDEO_TS.IFO and backup are cut
+// inside their tables: the viewer is told the disc cannot be played and
+// why, and the player ends as for any disc it cannot play (it ended by a
+// signal inside libdvdread: "The player stopped").
+class CutIfoPlayer : public PlayerBox
+{
+};
+
+TEST_F(CutIfoPlayer, TheViewerIsToldTheDiscIsDamaged)
+{
+	const std::string disc = "/hdd/cut_disc", log = "/tmp/vobplay.log";
+	ASSERT_EQ(system(("cp -r " SOURCE_DIR "/fixtures/menu_dvd " + disc).c_str()), 0);
+	for (const char *f : {"VIDEO_TS.IFO", "VIDEO_TS.BUP"})
+		ASSERT_EQ(truncate((disc + "/VIDEO_TS/" + f).c_str(), 2048), 0);
+	writeFile(kJournalPath, "");
+	startPlayer(disc, log);
+	const std::string told = "player vobplay cannot play: its navigation data is damaged (a navigation file is cut short)";
+	EXPECT_TRUE(waitFor([&] { return readFile(kJournalPath).find(told) != std::string::npos; }, 30))
+		<< readFile(kJournalPath) << readFile(log);
+	ASSERT_TRUE(rc.sendKey("EXIT"));
+	EXPECT_EQ(finish(30), 1) << readFile(log);
+	EXPECT_EQ(readFile(kJournalPath).find("stopped"), std::string::npos) << readFile(kJournalPath);
 }
