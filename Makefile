@@ -102,7 +102,7 @@ test-ppc: deps
 # chromium: they are left out with a note where it is missing.
 bench: build
 	@sh bench/make_film_dvd.sh $(BUILD)/film_dvd || echo "the player's film figures use the small menu disc"
-	@sh fixtures/make_player_discs.sh $(BUILD)/player_discs seamless motion_menu ntsc_film || echo "the player's seamless and NTSC figures are skipped"
+	@sh fixtures/make_player_discs.sh $(BUILD)/player_discs seamless motion_menu ntsc_film interlaced || echo "the player's seamless and NTSC figures are skipped"
 	MOVORA_FILM_DVD=$$( [ -f $(BUILD)/film_dvd/VIDEO_TS/VIDEO_TS.IFO ] && cd $(BUILD) && echo $$PWD/film_dvd ) $(BUILD)/movora_bench
 	@if [ -x /usr/bin/chromium ] && [ -d node_modules/puppeteer-core ]; then node bench/web_latency.js $(BUILD); \
 		if [ -f $(BUILD)/film_dvd/VIDEO_TS/VIDEO_TS.IFO ]; then node bench/web_film.js $(BUILD) $(BUILD)/film_dvd; fi; \

@@ -64,7 +64,7 @@ double processCpu()
 
 // Decodes the whole title once, calling `each` with every picture.
 template <class Each>
-long decodeTitle(Each each)
+long decodeTitle(Each each, const char *discPath = kFixture)
 {
 	DvdTitle disc;
 	std::string why;
@@ -73,7 +73,7 @@ long decodeTitle(Each each)
 	fflush(stdout);
 	int out = dup(1), null = open("/dev/null", O_WRONLY);
 	dup2(null, 1);
-	bool opened = disc.openDisc(kFixture, &why) && disc.selectTitle(1, &why);
+	bool opened = disc.openDisc(discPath, &why) && disc.selectTitle(1, &why);
 	fflush(stdout);
 	dup2(out, 1);
 	close(out);
@@ -556,6 +556,37 @@ std::string authoredDisc(const char *name)
 	return std::string(BUILD_DIR "/player_discs/") + name;
 }
 
+// The interlaced title (50 fields a second of a moving pattern, 6 Mbit/s)
+// decoded and drawn into the frame buffer, as it is (0) and deinterlaced
+// (1): the player's CPU seconds per minute of such a film.
+void BM_InterlacedCpuPerMinute(benchmark::State &state)
+{
+	const std::string disc = authoredDisc("interlaced");
+	std::string why;
+	FrameBufferFile::create("/dev/fb0", &why);
+	PictureOutput out;
+	out.open("/dev/fb0", &why);
+	out.setDeinterlacing(state.range(0) != 0);
+	long pictures = 0;
+	double cpuStart = processCpu();
+	for (auto _ : state)
+	{
+		long n = decodeTitle([&](const AVFrame *frame) { out.show(frame, false, std::string()); }, disc.c_str());
+		if (n < 0)
+		{
+			state.SkipWithError("no interlaced disc (make bench authors it)");
+			return;
+		}
+		out.flush(std::string());
+		pictures += n;
+	}
+	double cpu = processCpu() - cpuStart;
+	state.SetItemsProcessed(pictures);
+	state.SetLabel(state.range(0) ? "deinterlaced" : "as it is");
+	state.counters["core at 25/s"] = pictures > 0 ? cpu / pictures * 25 : -1;
+	state.counters["cpu s per min"] = pictures > 0 ? cpu / pictures * 25 * 60 : -1;
+}
+
 // Where the time line restarts while the sound is heard: a title of three
 // separately encoded files (to its end), and a motion menu looping for
 // 20 s. Goal: nothing dropped, no picture late by more than a frame.
@@ -620,6 +651,7 @@ BENCHMARK(BM_SeamlessJoinsSoundSync)->UseManualTime()->Iterations(1)->Unit(bench
 BENCHMARK(BM_MotionMenuLoopSoundSync)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NtscFilmWallClock)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlayerFilmCpu)->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InterlacedCpuPerMinute)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeAndFrameBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeFrameBufferAndTerminal)->Unit(benchmark::kMillisecond);

@@ -704,8 +704,67 @@ void buildDev(const std::string &root)
 	makePlayerDevices(dev);
 }
 
+// A bound folder named by the caller through a link (a checkout under a
+// linked home): its path as given, plain names only, where that is not
+// its resolved path; empty otherwise. The programs built there know
+// themselves by that path.
+std::string givenPath(const std::string &given, const std::string &resolved)
+{
+	if (given.empty() || given[0] != '/')
+		return std::string();
+	std::string path;
+	size_t pos = 1;
+	while (pos <= given.size())
+	{
+		size_t next = given.find('/', pos);
+		if (next == std::string::npos)
+			next = given.size();
+		std::string name = given.substr(pos, next - pos);
+		if (name == "." || name == "..")
+			return std::string();
+		if (!name.empty())
+			path += "/" + name;
+		pos = next + 1;
+	}
+	return path.empty() || path == resolved ? std::string() : path;
+}
+
+// Shows `source` (a folder already bound in the box) read-only at the
+// caller's own path for it too. Never over or inside what is the box's
+// own, and never through anything in the box that is not a plain folder
+// (a link there leads where the box's own folders are); where it cannot
+// be made, the folder is only at its resolved path, with a log line.
+void bindAtGivenPath(const std::string &root, const std::string &source, const std::string &given)
+{
+	static const char *const own[] = {"/dev", "/proc", "/sys", "/etc", "/usr", "/var", "/hdd", "/run", "/root",
+	                                  "/tmp", "/bin", "/sbin", "/lib", "/lib32", "/lib64", "/libx32"};
+	for (const char *o : own)
+		if (under(o, given) || (under(given, o) && strcmp(o, "/tmp") != 0))
+		{
+			eDebug("[box] %s is not shown at %s: that is the box's own", source.c_str(), given.c_str());
+			return;
+		}
+	std::string at = root;
+	for (size_t pos = 1; pos <= given.size();)
+	{
+		size_t next = given.find('/', pos);
+		if (next == std::string::npos)
+			next = given.size();
+		at += "/" + given.substr(pos, next - pos);
+		pos = next + 1;
+		struct stat st;
+		if (lstat(at.c_str(), &st) == 0 ? !S_ISDIR(st.st_mode) : mkdir(at.c_str(), 0755) < 0)
+		{
+			eDebug("[box] %s is not shown at %s: %s is in the way", source.c_str(), given.c_str(), at.c_str());
+			return;
+		}
+	}
+	mountOrFail(source.c_str(), at, 0, MS_BIND | MS_REC);
+	remountBind(at, MS_RDONLY);
+}
+
 void buildRoot(const std::string &root, const std::string &persist, const std::vector<std::string> &binds,
-               const std::vector<std::string> &writable)
+               const std::vector<std::string> &writable, const std::vector<std::pair<std::string, std::string>> &given)
 {
 	mountOrFail("tmpfs", root, "tmpfs", kWritable, tmpfsOptions("0755", rootBytes(), 262144).c_str());
 
@@ -777,6 +836,8 @@ void buildRoot(const std::string &root, const std::string &persist, const std::v
 		bindFolder(b, root + b, true);
 	for (auto &w : writable)
 		bindOwnFolder(w, root + w);
+	for (auto &g : given)
+		bindAtGivenPath(root, g.second, g.first);
 }
 
 // The caller's process outside the box: it only waits for the box's first
@@ -948,9 +1009,15 @@ bool enterBox(const BoxOptions &options, std::string *error)
 		}
 		// The bound folders, without those that another one already shows.
 		std::vector<std::string> binds;
+		std::vector<std::pair<std::string, std::string>> given;  // the caller's path, the resolved one
 		for (auto &b : options.binds)
 		{
-			std::string path = absolute(b);
+			std::string path = absolute(b), asGiven = givenPath(b, path);
+			bool givenShown = asGiven.empty();
+			for (auto &o : given)
+				givenShown = givenShown || under(asGiven, o.first);
+			if (!givenShown)
+				given.emplace_back(asGiven, path);
 			if (under(path, stage) || (!persist.empty() && under(persist, stage)))
 			{
 				errno = EINVAL;
@@ -990,7 +1057,7 @@ bool enterBox(const BoxOptions &options, std::string *error)
 		}
 		if (!persist.empty())
 			persisted.open(persist);
-		buildRoot(stage, persist, binds, writable);
+		buildRoot(stage, persist, binds, writable, given);
 		buildDrive(stage, persist, options.drive);
 		persisted.close();
 		if (boxIdmap >= 0)

@@ -105,6 +105,94 @@ const char *titleSetFault(const ifo_handle_t *vts)
 		return fault;
 	return tableFault(vts->vts_pgcit, Domain::Title);
 }
+
+uint32_t be32(const std::string &d, size_t at) { return (uint32_t)(uint8_t)d[at] << 24 | (uint32_t)(uint8_t)d[at + 1] << 16 | (uint32_t)(uint8_t)d[at + 2] << 8 | (uint8_t)d[at + 3]; }
+uint16_t be16(const std::string &d, size_t at) { return (uint16_t)((uint8_t)d[at] << 8 | (uint8_t)d[at + 1]); }
+
+// An IFO file's whole sectors through libdvdread's own file access (a
+// folder or an image alike), one at a time: it reads nothing of a request
+// that runs past the file's end. False where it has none. Navigation files
+// are small: what lies past 16 MiB is not read.
+bool readInfoFile(dvd_reader_t *dvd, int titleSet, bool backup, std::string *bytes)
+{
+	dvd_file_t *file = DVDOpenFile(dvd, titleSet, backup ? DVD_READ_INFO_BACKUP_FILE : DVD_READ_INFO_FILE);
+	if (!file)
+		return false;
+	bytes->clear();
+	char block[2048];
+	ssize_t n;
+	while (bytes->size() < (16u << 20) && (n = DVDReadBytes(file, block, sizeof block)) > 0)
+		bytes->append(block, (size_t)n);
+	DVDCloseFile(file);
+	return true;
+}
+
+// Whether the header of an IFO file (the disc's VIDEO_TS.IFO for title set
+// 0, else VTS_nn_0.IFO) fits the file: its own length, and every table it
+// points to, header and stated length, inside the bytes the file holds.
+// libdvdread trusts these and frees what it read twice when a table is cut
+// off, so a file cut short (a copy broken off, a bad burn) must never
+// reach it. 0 when it fits, else why not.
+const char *infoFileFault(const std::string &d, int titleSet)
+{
+	const size_t size = d.size();
+	const char *const cut = "a navigation file is cut short";
+	if (size < 2048)
+		return cut;
+	if (d.compare(0, 12, titleSet == 0 ? "DVDVIDEO-VMG" : "DVDVIDEO-VTS") != 0)
+		return "a navigation file is not one";
+	// The file's last sector, and the header's last byte.
+	if (((uint64_t)be32(d, 0x1C) + 1) * 2048 > size || be32(d, 0x80) >= 2048)
+		return cut;
+	// The tables, by the sector each starts at (0: none); each starts with
+	// its last byte's offset at 4 (the VOBU address maps at 0).
+	static const unsigned managerTables[] = {0xC4, 0xC8, 0xCC, 0xD0, 0xD8, 0xDC};
+	static const unsigned titleSetTables[] = {0xC8, 0xCC, 0xD0, 0xD4, 0xD8, 0xDC, 0xE0, 0xE4};
+	const unsigned *tables = titleSet == 0 ? managerTables : titleSetTables;
+	const size_t count = titleSet == 0 ? sizeof managerTables / sizeof *managerTables
+	                                   : sizeof titleSetTables / sizeof *titleSetTables;
+	for (size_t i = 0; i < count; ++i)
+	{
+		const uint64_t at = (uint64_t)be32(d, tables[i]) * 2048;
+		if (at == 0)
+			continue;
+		if (at + 8 > size)
+			return cut;
+		const bool addressMap = tables[i] == 0xDC || tables[i] == 0xE4;
+		if (at + be32(d, (size_t)at + (addressMap ? 0 : 4)) + 1 > size)
+			return cut;
+	}
+	// The first play program's header.
+	const uint32_t firstPlay = titleSet == 0 ? be32(d, 0x84) : 0;
+	if (firstPlay != 0 && (uint64_t)firstPlay + 0xEC > size)
+		return cut;
+	return 0;
+}
+
+// The IFO file of title set `n`, or where it fails, its backup, which
+// libdvdread reads in its place: the fault of both, 0 where either is
+// whole. `titleSets` gets the manager's count of title sets.
+std::string infoFilesFault(dvd_reader_t *dvd, int n, int *titleSets)
+{
+	std::string fault;
+	for (bool backup : {false, true})
+	{
+		std::string bytes;
+		if (!readInfoFile(dvd, n, backup, &bytes))
+		{
+			continue;  // a missing file is libdvdnav's to report
+		}
+		if (const char *f = infoFileFault(bytes, n))
+		{
+			fault = f;
+			continue;
+		}
+		if (titleSets)
+			*titleSets = be16(bytes, 0x3E);
+		return std::string();
+	}
+	return fault;
+}
 }
 
 bool checkNavigationData(const std::string &path, std::string *why)
@@ -112,8 +200,18 @@ bool checkNavigationData(const std::string &path, std::string *why)
 	dvd_reader_t *dvd = DVDOpen2(0, &logger, path.c_str());
 	if (!dvd)
 		return true;
-	std::string fault;
+	// Each IFO file's shape first, before libdvdread parses any of them.
 	int titleSets = 0;
+	std::string fault = infoFilesFault(dvd, 0, &titleSets);
+	for (int n = 1; fault.empty() && n <= titleSets && n <= 99; ++n)
+		fault = infoFilesFault(dvd, n, 0);
+	if (!fault.empty())
+	{
+		DVDClose(dvd);
+		*why = "its navigation data is damaged (" + fault + ")";
+		return false;
+	}
+	titleSets = 0;
 	if (ifo_handle_t *vmg = ifoOpen(dvd, 0))
 	{
 		if (const char *f = managerFault(vmg))
@@ -138,6 +236,12 @@ bool checkNavigationData(const std::string &path, std::string *why)
 		{
 			if (const char *f = titleSetFault(vts))
 				fault = f;
+			// A title set whose film is an empty file: libdvdnav finds no
+			// picture in it and goes back to the menu without a word.
+			dvd_stat_t film;
+			if (fault.empty() && vts->vts_pgcit && vts->vts_pgcit->nr_of_pgci_srp > 0 &&
+			    DVDFileStat(dvd, n, DVD_READ_TITLE_VOBS, &film) == 0 && film.size == 0)
+				fault = "the film of title set " + std::to_string(n) + " is an empty file";
 			ifoClose(vts);
 		}
 	DVDClose(dvd);

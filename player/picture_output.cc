@@ -42,6 +42,26 @@ void PictureOutput::show(const AVFrame *frame, bool wide, const std::string &lin
 {
 	if (!fb_.isOpen() || frame->width <= 0 || frame->height <= 0)
 		return;
+	wide_ = wide;
+	draw(deinterlacing_ ? deinterlacer_.push(frame) : frame, wide, line);
+}
+
+void PictureOutput::flush(const std::string &line)
+{
+	if (const AVFrame *last = deinterlacer_.flush())
+		if (fb_.isOpen())
+			draw(last, wide_, line);
+}
+
+void PictureOutput::setDeinterlacing(bool on)
+{
+	deinterlacing_ = on;
+	if (!on)
+		deinterlacer_.reset();
+}
+
+void PictureOutput::draw(const AVFrame *frame, bool wide, const std::string &line)
+{
 	double aspect = wide ? 16.0 / 9 : 4.0 / 3;
 	if (frame->sample_aspect_ratio.num > 0 && frame->sample_aspect_ratio.den > 0)
 		aspect = (double)frame->width * frame->sample_aspect_ratio.num / frame->sample_aspect_ratio.den / frame->height;
@@ -143,28 +163,46 @@ void PictureOutput::drawLine(uint32_t *pixels, const std::string &line)
 	if (line.empty() || !text_.ready())
 		return;
 	// A dark band across the lower part of the picture, inside the area a
-	// TV shows.
-	int h = text_.lineHeight() + 12, top = H - 48 - h;
-	for (int r = top; r < top + h; ++r)
+	// TV shows; a line too long for it (many streams, angles, paused)
+	// goes on in a second row, the band growing upwards.
+	const std::vector<std::string> rows = text_.wrap(line, W - 2 * 56);
+	int h = text_.lineHeight() * (int)rows.size() + 12, top = std::max(0, H - 48 - h);
+	for (int r = top; r < top + h && r < H; ++r)
 		for (int k = 40; k < W - 40; ++k)
 		{
 			uint32_t &p = pixels[r * W + k];
 			p = 0xff000000u | ((p >> 2) & 0x3f3f3f);
 		}
-	text_.draw(pixels, W, H, 56, top + 6, line, 0xffffff);
+	for (size_t i = 0; i < rows.size(); ++i)
+		text_.draw(pixels, W, H, 56, top + 6 + (int)i * text_.lineHeight(), rows[i], 0xffffff);
 }
 
 void PictureOutput::showMessage(const std::vector<std::string> &lines)
 {
 	if (!fb_.isOpen())
 		return;
+	// A menu's buttons or a subtitle do not belong over the message.
+	subpicture_ = Subpicture();
+	highlight_ = false;
+	deinterlacer_.reset();
 	last_.assign((size_t)W * H, 0xff000000u);
-	int lh = text_.lineHeight() + 8;
-	int top = (H - lh * (int)lines.size()) / 2;
-	for (size_t i = 0; i < lines.size(); ++i)
+	// What a TV may hide at its edges: a twelfth of each side.
+	const int safeWidth = W - 2 * (W / 12);
+	struct Row
 	{
-		int w = std::min(text_.width(lines[i]), W - 40);
-		text_.draw(last_.data(), W, H, (W - w) / 2, top + (int)i * lh, lines[i], i == 0 ? 0xffd040 : 0xffffff);
+		std::string text;
+		uint32_t colour;
+	};
+	std::vector<Row> rows;
+	for (size_t i = 0; i < lines.size(); ++i)
+		for (const std::string &part : text_.wrap(lines[i], safeWidth))
+			rows.push_back(Row{part, i == 0 ? 0xffd040u : 0xffffffu});
+	int lh = text_.lineHeight() + 8;
+	int top = std::max(0, (H - lh * (int)rows.size()) / 2);
+	for (size_t i = 0; i < rows.size(); ++i)
+	{
+		int w = std::min(text_.width(rows[i].text), safeWidth);
+		text_.draw(last_.data(), W, H, (W - w) / 2, top + (int)i * lh, rows[i].text, rows[i].colour);
 	}
 	redraw(std::string());
 }

@@ -100,6 +100,7 @@ void Playback::jumped()
 	discard_ = true;
 	paused_ = false;
 	pacer_.restart();
+	pictures_.reset();
 	if (sound_)
 		sound_->flush();
 }
@@ -440,10 +441,15 @@ int Playback::play()
 		}
 		if (r == TitleDecoder::End)
 		{
-			// A break in the disc's program; everything decoded is shown.
+			// A break in the disc's program; everything decoded is shown,
+			// and the last picture stays on the screen.
 			showDue(true);
 			if (stop_)
 				break;
+			if (discard_)
+				pictures_.reset();
+			else
+				pictures_.flush(line());
 			switch (disc_.breakKind())
 			{
 			case DiscNavigator::Failed:

@@ -104,6 +104,8 @@ public:
 		clock_.t += cost;
 	}
 	void redraw(const std::string &line) override { record(false, line); }
+	void flush(const std::string &) override {}
+	void reset() override {}
 	void setSubpicture(const Subpicture &subpicture) override { subpicture_ = !subpicture.empty(); }
 	void setHighlight(bool on, int, int, int, int, const uint32_t *colours) override
 	{

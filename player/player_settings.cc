@@ -46,7 +46,9 @@ PlayerSettings PlayerSettings::load(const std::string &path)
 			continue;
 		size_t eq = line.find('=');
 		std::string key = line.substr(0, eq), value = eq == std::string::npos ? "" : line.substr(eq + 1);
-		if (key == "language" && !languageCode(value).empty() && value.size() == 2)
+		// The host's own way of naming it (de_DE, de_DE.UTF-8) means the
+		// same language here.
+		if (key == "language" && !languageCode(value).empty())
 			s.language = languageCode(value);
 		else if (!warned)
 		{

@@ -6,8 +6,9 @@
 // The player's own settings in the box, apart from the plug-ins' settings
 // window: /var/etc/vobplay.conf, lines of `key=value` ('#' starts a
 // comment). Known keys:
-//   language=de   the viewer's language (ISO 639-1) for the disc's menus,
-//                 sound and subtitles; by default the host's language
+//   language=de   the viewer's language (ISO 639-1, or a locale's name
+//                 such as de_DE, as the host's --lang takes it) for the
+//                 disc's menus, sound and subtitles; by default the host's language
 //                 (its --lang, which the host passes on in LANGUAGE), else
 //                 English.
 struct PlayerSettings

@@ -36,6 +36,10 @@ TEST(PlayerSettings, TheLanguageIsTheSettingsElseTheHostsElseEnglish)
 		{nullptr, "# mine\nlanguage=de\n", "de"},
 		{"de", "language=german\nnonsense\n", "de"},
 		{"x1", "language=\n", "en"},
+		// Named as the host's --lang names it.
+		{"en", "language=de_DE\n", "de"},
+		{nullptr, "language=de_DE.UTF-8\n", "de"},
+		{"de", "language=C\n", "de"},
 	};
 	for (const auto &row : table)
 	{

@@ -21,6 +21,56 @@ int TextPainter::width(const std::string &text)
 	return w;
 }
 
+std::vector<std::string> TextPainter::wrap(const std::string &text, int maxWidth)
+{
+	std::vector<std::string> lines;
+	std::string line;
+	int lineWidth = 0;
+	size_t at = 0;
+	while (at < text.size())
+	{
+		// The next word and the spaces before it.
+		size_t start = at, wordAt = text.find_first_not_of(' ', at);
+		if (wordAt == std::string::npos)
+			break;
+		size_t end = text.find(' ', wordAt);
+		if (end == std::string::npos)
+			end = text.size();
+		at = end;
+		std::string spaces = line.empty() ? std::string() : text.substr(start, wordAt - start);
+		std::string word = text.substr(wordAt, end - wordAt);
+		int spacesWidth = width(spaces), wordWidth = width(word);
+		if (!line.empty() && lineWidth + spacesWidth + wordWidth <= maxWidth)
+		{
+			line += spaces + word;
+			lineWidth += spacesWidth + wordWidth;
+			continue;
+		}
+		if (!line.empty())
+			lines.push_back(line);
+		line.clear();
+		lineWidth = 0;
+		// A word too long for any line goes on as far as the edge.
+		for (size_t k = 0; k < word.size();)
+		{
+			Utf8Char c = decodeUtf8(word, k);
+			int w = font_.advance(c.codePoint);
+			if (!line.empty() && lineWidth + w > maxWidth)
+			{
+				lines.push_back(line);
+				line.clear();
+				lineWidth = 0;
+			}
+			line += word.substr(k, c.length);
+			lineWidth += w;
+			k += c.length;
+		}
+	}
+	if (!line.empty() || lines.empty())
+		lines.push_back(line);
+	return lines;
+}
+
 void TextPainter::draw(uint32_t *pixels, int stride, int height, int x, int y, const std::string &text,
                        uint32_t colour)
 {

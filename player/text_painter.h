@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 #include "glyph_font.h"
 
@@ -21,6 +22,9 @@ public:
 	// The line's width in pixels.
 	int width(const std::string &text);
 	int lineHeight() const { return lineHeight_; }
+	// The text in lines no wider than `maxWidth`, broken between words; a
+	// word wider than that on its own is broken where it reaches the edge.
+	std::vector<std::string> wrap(const std::string &text, int maxWidth);
 	// Draws `text` with its top-left corner at x, y into `pixels` (rows of
 	// `stride` pixels, `height` rows), clipped; colour 0xRRGGBB.
 	void draw(uint32_t *pixels, int stride, int height, int x, int y, const std::string &text, uint32_t colour);

@@ -21,6 +21,12 @@ public:
 	virtual void show(const AVFrame *frame, bool wide, const std::string &line) = 0;
 	// Draws the last picture again with another line (pause, a key).
 	virtual void redraw(const std::string &line) = 0;
+	// At a break in the film (a still, a title's end): what the output
+	// still holds back of the pictures shown (the deinterlacer's last
+	// one) goes on the screen.
+	virtual void flush(const std::string &line) = 0;
+	// After a jump: what it holds back belongs to the past and is dropped.
+	virtual void reset() = 0;
 	// The subpicture drawn over the picture; an empty one draws nothing.
 	// Takes effect at the next show or redraw.
 	virtual void setSubpicture(const Subpicture &subpicture) = 0;

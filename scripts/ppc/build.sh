@@ -19,7 +19,7 @@ if [ ! "$VOBPLAY" -nt "$newest" ]; then
 	# shellcheck disable=SC2046,SC2086
 	c++ -std=c++17 -O2 -Wall -Wextra -Wno-unused-parameter -I"$SRC_DIR/player" -I"$SRC_DIR/boxdev" -o "$VOBPLAY" \
 		$PLAYER_SRC $BOXDEV_SRC \
-		$(pkg-config --cflags --libs dvdread dvdnav libavformat libavcodec libswscale libswresample libavutil freetype2)
+		$(pkg-config --cflags --libs dvdread dvdnav libavformat libavcodec libswscale libswresample libavutil libavfilter freetype2)
 fi
 cmake -S "$SRC_DIR" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMACHINE_VOBPLAY="$VOBPLAY" \
 	-DCMAKE_TOOLCHAIN_FILE="$SRC_DIR/cmake/ppc-toolchain.cmake" -DPPC_DEPS_PREFIX="$PREFIX" \
