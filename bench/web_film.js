@@ -26,14 +26,20 @@ const work = path.join(build, 'bench-film');
 const ticks = 100;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-function cpuSeconds(pid) {
-  const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-  return (Number(fields[11]) + Number(fields[12])) / ticks;
+// The CPU seconds `pid` has used (utime, stime), with `waited` those of
+// its children it has waited for too (cutime, cstime).
+function cpuSeconds(pid, waited = false) {
+  try {
+    const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+    const own = Number(fields[11]) + Number(fields[12]);
+    return (waited ? own + Number(fields[13]) + Number(fields[14]) : own) / ticks;
+  } catch (error) {
+    return 0;  // gone
+  }
 }
 
-// The process called `name` among the descendants of `root` (the host
-// runs in its box, below the process that waits for it).
-function pidOf(name, root) {
+// Every process now: its parent and its name.
+function processTable() {
   const parent = new Map();
   const comm = new Map();
   for (const entry of fs.readdirSync('/proc')) {
@@ -44,12 +50,34 @@ function pidOf(name, root) {
       parent.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
     } catch (error) { /* gone */ }
   }
-  const below = (pid) => {
-    for (let p = pid; p > 1; p = parent.get(p) || 0) if (p === root) return true;
-    return false;
-  };
-  for (const [pid, n] of comm) if (n === name && pid !== root && below(pid)) return pid;
+  return { parent, comm };
+}
+
+function isBelow(table, pid, root) {
+  for (let p = pid; p > 1; p = table.parent.get(p) || 0) if (p === root) return true;
+  return false;
+}
+
+// The topmost process called `name` among the descendants of `root` (the
+// host runs in its box, below the process that waits for it; the player
+// is a watcher whose child plays, both called vobplay).
+function pidOf(name, root) {
+  const table = processTable();
+  for (const [pid, n] of table.comm) {
+    if (n !== name || pid === root || !isBelow(table, pid, root)) continue;
+    if (table.comm.get(table.parent.get(pid)) !== name) return pid;
+  }
   return 0;
+}
+
+// The CPU seconds of `root` and every process below it now: the player is
+// its watcher and the child that plays, and whatever they started.
+function treeCpuSeconds(root) {
+  if (!root) return 0;
+  const table = processTable();
+  let sum = 0;
+  for (const pid of table.comm.keys()) if (isBelow(table, pid, root)) sum += cpuSeconds(pid, true);
+  return sum;
 }
 
 function startHost(box) {
@@ -150,10 +178,10 @@ async function main() {
     await sleep(3000);
     const player = pidOf('vobplay', host.pid);
     const inner = pidOf('stbhost', host.pid) || host.pid;
-    const before = { host: cpuSeconds(inner), player: player ? cpuSeconds(player) : 0, bytes: await received(),
+    const before = { host: cpuSeconds(inner), player: treeCpuSeconds(player), bytes: await received(),
       frames: await page.evaluate(() => window.frames.length), at: Date.now() };
     await sleep(seconds * 1000);
-    const after = { host: cpuSeconds(inner), player: player ? cpuSeconds(player) : 0, bytes: await received(),
+    const after = { host: cpuSeconds(inner), player: treeCpuSeconds(player), bytes: await received(),
       frames: await page.evaluate(() => window.frames.length), at: Date.now() };
     const span = (after.at - before.at) / 1000;
     const quality = await page.evaluate(() => {

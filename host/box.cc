@@ -332,10 +332,11 @@ std::string fdPath(int fd)
 	return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// A user namespace whose 0 is kBoxOwner: a child that makes it and waits
-// until it is no longer needed, while its parent, the machine's root,
-// writes the map and keeps the namespace open.
-int boxOwnerNamespace()
+// A user namespace whose `uid` and `gid` are kBoxOwner (the disk's root by
+// default): a child that makes it and waits until it is no longer needed,
+// while its parent, the machine's root, writes the map and keeps the
+// namespace open.
+int boxOwnerNamespace(uid_t uid = 0, gid_t gid = 0)
 {
 	int ready[2], hold[2];
 	if (pipe2(ready, O_CLOEXEC) < 0 || pipe2(hold, O_CLOEXEC) < 0)
@@ -359,9 +360,8 @@ int boxOwnerNamespace()
 	{
 		try
 		{
-			std::string map = "0 " + std::to_string(kBoxOwner) + " 1";
-			writeText(proc + "/uid_map", map);
-			writeText(proc + "/gid_map", map);
+			writeText(proc + "/uid_map", std::to_string(uid) + " " + std::to_string(kBoxOwner) + " 1");
+			writeText(proc + "/gid_map", std::to_string(gid) + " " + std::to_string(kBoxOwner) + " 1");
 			ns = open((proc + "/ns/user").c_str(), O_RDONLY | O_CLOEXEC);
 		}
 		catch (const BoxError &)
@@ -373,6 +373,27 @@ int boxOwnerNamespace()
 	if (pid > 0)
 		waitpid(pid, 0, 0);
 	return ns;
+}
+
+// `folder` bound at `target` through the user namespace `idmap`, nosuid
+// and nodev; false with errno where the kernel or the file system takes
+// no idmapped mount. Without the calls at all (an old kernel, or
+// valgrind, which does not know them) the box is built as before the jail
+// (see enterBox).
+bool bindIdmapped(int folder, const std::string &target, int idmap)
+{
+	errno = EPERM;
+	int tree = idmap < 0 ? -1 : (int)syscall(SYS_open_tree, folder, "", kOpenTreeClone | AT_EMPTY_PATH | O_CLOEXEC);
+	IdmapAttr attr = {kMountAttrIdmap | kMountAttrNosuid | kMountAttrNodev, 0, 0, (uint64_t)idmap};
+	bool bound = tree >= 0 && syscall(SYS_mount_setattr, tree, "", AT_EMPTY_PATH, &attr, sizeof attr) == 0
+	             && syscall(SYS_move_mount, tree, "", AT_FDCWD, target.c_str(), kMoveMountEmptyPath) == 0;
+	int saved = errno;
+	if (!bound && saved == ENOSYS)
+		idmapMissing = true;
+	if (tree >= 0)
+		close(tree);
+	errno = saved;
+	return bound;
 }
 
 // A folder of the machine that the box writes as its own: /hdd, /var and
@@ -391,25 +412,12 @@ void bindOwnFolder(int folder, const std::string &source, const std::string &tar
 		return;
 	}
 	mkdirs(target);
-	int tree = boxIdmap < 0 ? -1
-	                        : (int)syscall(SYS_open_tree, folder, "", kOpenTreeClone | AT_EMPTY_PATH | O_CLOEXEC);
-	IdmapAttr attr = {kMountAttrIdmap | kMountAttrNosuid | kMountAttrNodev, 0, 0, (uint64_t)boxIdmap};
-	if (tree >= 0 && syscall(SYS_mount_setattr, tree, "", AT_EMPTY_PATH, &attr, sizeof attr) == 0
-	    && syscall(SYS_move_mount, tree, "", AT_FDCWD, target.c_str(), kMoveMountEmptyPath) == 0)
-	{
-		close(tree);
+	if (bindIdmapped(folder, target, boxIdmap))
 		return;
-	}
 	// A file system without idmapped mounts: the box sees the folder but
-	// its root may write only what nobody may. Without the calls at all
-	// (an old kernel, or valgrind, which does not know them) the box is
-	// built as before the jail (see enterBox).
-	if (errno == ENOSYS)
-		idmapMissing = true;
+	// its root may write only what nobody may.
 	eDebug("[box] %s cannot be bound idmapped (%s): the box may not write what root owns there", source.c_str(),
 	       strerror(errno));
-	if (tree >= 0)
-		close(tree);
 	bindFolder(fdPath(folder), target, false);
 }
 
@@ -431,6 +439,66 @@ void bindOwnFolder(const std::string &source, const std::string &target)
 	}
 	close(fd);
 }
+
+// The PC's title folder (--titles), the box's /hdd/dvd. It is opened once
+// the box's mount namespace is made (a mount of another namespace binds
+// nowhere), with no link followed at its name, and bound as opened, nosuid
+// and nodev. Built by the machine's root, it is bound idmapped through a
+// namespace in which the folder's owner is the box's root, so what the box
+// makes there is the owner's, never root's or nobody's; where the file
+// system takes no idmapped mount it is bound read-only, rather than
+// written as nobody. The namespace is made before the PID namespace, as
+// boxIdmap is (see enterBox).
+struct TitlesFolder
+{
+	int fd = -1, idmap = -1;
+
+	void open(const std::string &path)
+	{
+		if (path.empty())
+			return;
+		fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+		struct stat st;
+		if (fd < 0 || fstat(fd, &st) < 0)
+			failWith("cannot open the title folder " + path);
+		if (rootBuilds)
+			idmap = boxOwnerNamespace(st.st_uid, st.st_gid);
+	}
+
+	void bind(const std::string &root, const std::string &persist)
+	{
+		if (fd < 0)
+			return;
+		std::string target = root + "/hdd/dvd";
+		// Through the persisted /hdd, bound idmapped, the machine's root
+		// may make nothing: the mount point is made below the folder opened.
+		if (!persist.empty())
+			::close(ownFolderBelow(persisted.hdd, persist + "/hdd", "dvd", 0755));
+		mkdirs(target);
+		if (!rootBuilds)
+			bindFolder(fdPath(fd), target, false);
+		else if (!bindIdmapped(fd, target, idmap))
+		{
+			eDebug("[box] the title folder cannot be bound idmapped (%s): the box lists and plays it, and writes "
+			       "nothing there",
+			       strerror(errno));
+			mountOrFail(fdPath(fd).c_str(), target, 0, MS_BIND);
+			remountBind(target, MS_RDONLY | kWritable);
+		}
+		close();
+	}
+
+	void close()
+	{
+		for (int *d : {&fd, &idmap})
+			if (*d >= 0)
+			{
+				::close(*d);
+				*d = -1;
+			}
+	}
+};
+TitlesFolder titles;
 
 // Hands the box's own files (its tmpfs folders and devices, made by the
 // machine's root) to the box's root. Only the file system of `top` is
@@ -1044,6 +1112,7 @@ bool enterBox(const BoxOptions &options, std::string *error)
 		// numbers fork gives them.
 		if (rootBuilds && (!persist.empty() || !writable.empty()))
 			boxIdmap = boxOwnerNamespace();
+		titles.open(options.titles);
 		// Before the box's /proc is mounted, so that it shows the box's
 		// processes.
 		enterPidNamespace();
@@ -1058,6 +1127,7 @@ bool enterBox(const BoxOptions &options, std::string *error)
 		if (!persist.empty())
 			persisted.open(persist);
 		buildRoot(stage, persist, binds, writable, given);
+		titles.bind(stage, persist);
 		buildDrive(stage, persist, options.drive);
 		persisted.close();
 		if (boxIdmap >= 0)
@@ -1098,6 +1168,7 @@ bool enterBox(const BoxOptions &options, std::string *error)
 			close(boxIdmap);
 		boxIdmap = -1;
 		persisted.close();
+		titles.close();
 		if (oldNs >= 0)
 			close(oldNs);
 		if (oldCwd >= 0)

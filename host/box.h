@@ -15,6 +15,10 @@
 // the PC's own files. Only the box's own /hdd, /var, /tmp and drive are
 // writable, and the folders named in STBHOST_BOX_WRITABLE (a colon list,
 // for the sanitizers' reports and the like), bound at their own paths.
+// With `titles` set, that folder of the PC is the box's /hdd/dvd: opened
+// without following a link at its name, bound as opened, nosuid and
+// nodev, and, built by the machine's root, idmapped so that the box's root
+// writes there as the folder's owner (see TitlesFolder in box.cc).
 // With `persist` set, /hdd, /var and the virtual writer (its tray and
 // shelf) come from that folder and outlive the process; otherwise
 // everything vanishes with it. With `drive` set, the box's drive is that
@@ -30,6 +34,7 @@ struct BoxOptions
 	std::string drive;                   // a machine's block device the box's drive is, or empty
 	std::vector<std::string> binds;      // machine folders seen, read-only, at the same path
 	std::string boxBin;                  // folder put first on PATH (the box's mount, ...)
+	std::string titles;                  // a PC folder that is the box's /hdd/dvd, or empty
 };
 
 // The box's DVD drive: the virtual writer (see shelf.h), or the machine's

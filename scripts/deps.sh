@@ -12,7 +12,7 @@ PACKAGES="build-essential cmake pkg-config libsigc++-2.0-dev libgtest-dev libben
 # sound; the web server, and the two browser engines its test drives (with
 # node and npm, unless a node with its own npm is there already) ----
 PACKAGES="$PACKAGES fonts-dejavu-core libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev libavfilter-dev libasound2-dev"
-PACKAGES="$PACKAGES libmicrohttpd-dev libcpp-httplib-dev chromium firefox-esr"
+PACKAGES="$PACKAGES libmicrohttpd-dev libcpp-httplib-dev libqrencode-dev chromium firefox-esr"
 # The player's tests author their small discs at test time
 # (fixtures/make_player_discs.sh); mjpegtools has mpeg2enc and mplex.
 PACKAGES="$PACKAGES ffmpeg dvdauthor mjpegtools"

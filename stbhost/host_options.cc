@@ -24,7 +24,7 @@ const struct
 	{"--keys", &HostOptions::keys},   {"--screens", &HostOptions::screens},   {"--box", &HostOptions::box},
 	{"--startup", &HostOptions::startup}, {"--lang", &HostOptions::lang},   {"--snapshot", &HostOptions::snapshot},
 	{"--log", &HostOptions::log},     {"--disc", &HostOptions::disc},         {"--drive", &HostOptions::drive},
-	{"--sound", &HostOptions::sound},
+	{"--sound", &HostOptions::sound},  {"--titles", &HostOptions::titles},
 };
 }
 
@@ -193,7 +193,7 @@ const char *HostOptions::usage()
 	return "usage: stbhost [--keys FILE] [--screens FILE] [--box DIR] [--hwtype N] [--no-lcd]\n"
 	       "               [--lang LANG] [--startup DIR] [--snapshot FILE.png] [--log FILE]\n"
 	       "               [--web ADDR:PORT [--web-token TOKEN | --web-token-file FILE]]\n"
-	       "               [--disc NAME | --drive DEVICE] [--sound PCM]\n"
+	       "               [--disc NAME | --drive DEVICE] [--sound PCM] [--titles DIR]\n"
 	       "  --keys FILE     run the key script; without it the host runs in the terminal when\n"
 	       "                  stdin is one, else it reads key script lines from stdin\n"
 	       "  --screens FILE  write each step and the screen after it there (default: stdout)\n"
@@ -201,6 +201,8 @@ const char *HostOptions::usage()
 	       "  --disc NAME     put the disc NAME of the box's shelf into the virtual writer's tray\n"
 	       "                  (with --box DIR; the shelf is DIR/cdroms/shelf)\n"
 	       "  --drive DEVICE  the PC's own drive (a block device, e.g. /dev/sr0) as the box's drive\n"
+	       "  --titles DIR    the PC's folder DIR is the box's title folder /hdd/dvd: what the box\n"
+	       "                  makes there is DIR's owner's; a read-only DIR lists and plays\n"
 	       "  --sound PCM     the ALSA device the terminal plays the film's sound on (default:\n"
 	       "                  default; none: no sound)\n"
 	       "  --hwtype N      the receiver's hardware type number (default 3)\n"

@@ -4,6 +4,7 @@
 #include <stddef.h>
 
 #include <string>
+#include <vector>
 
 // The shortest access token the web front-end takes: a guessable one would
 // open the remote control to anyone who can reach the port.
@@ -27,8 +28,10 @@ struct HostOptions
 	int webPort = -1;       // with --web: its port (0: any free one); -1: no web front-end
 	std::string webToken;   // the page's access token; empty: a random one
 	int webSocket = -1;     // the page's listening socket, opened before the box is entered
+	std::vector<std::string> pageAddresses;  // the PC's addresses it answers on, read then; empty: any
 	std::string disc;       // shelf disc to put into the virtual writer's tray first
 	std::string drive;      // the PC's own drive the box's drive is, or empty
+	std::string titles;     // a PC folder that is the box's /hdd/dvd, or empty
 	std::string sound = "default";  // the ALSA device the terminal plays the film's sound on; "none": silent
 	int hwType = 3;
 	bool lcd = true;

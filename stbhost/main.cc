@@ -35,9 +35,15 @@
 #include "log_keeper.h"
 #include "optional_parts.h"
 #include "output_cleaner.h"
+#include "page_addresses.h"
 #include "picture_keeper.h"
+#ifdef STBHOST_PICTURES
+#include "picture_png.h"
+#endif
 #include "plugin_menu.h"
+#include "qr_code.h"
 #include "startup_libraries.h"
+#include "titles_folder.h"
 #include "visible_text.h"
 
 namespace
@@ -184,6 +190,15 @@ public:
 			fprintf(stderr, "stbhost: --web and --keys exclude each other: the page is the remote control\n");
 			return fail(2);
 		}
+		// A trailing slash would follow a link at the folder's name.
+		while (options.titles.size() > 1 && options.titles.back() == '/')
+			options.titles.pop_back();
+		std::string why;
+		if (!options.titles.empty() && !checkTitlesFolder(options.titles, &why))
+		{
+			fprintf(stderr, "stbhost: %s\n", why.c_str());
+			return fail(2);
+		}
 		// Without a script, a terminal on stdin is the remote control.
 		interactive = !web && options.keys.empty() && isatty(0);
 		if (interactive && !hasFrontEnd("terminal"))
@@ -255,6 +270,8 @@ public:
 			files = names.snapshotFiles();
 		if (!options.snapshot.empty())
 			files.push_back(options.snapshot);
+		if (servedOnEveryAddress() && !isatty(1) && !logFile.empty())
+			files.push_back(pagePicture());
 		// The folders of the PC the box writes: a link there may be its own.
 		std::vector<std::string> boxes;
 		if (!options.box.empty())
@@ -289,6 +306,10 @@ public:
 			return true;
 		std::string error;
 		options.webSocket = openListeningSocket(options.webHost, options.webPort, &error);
+		// The PC's addresses, which the box's own network does not show.
+		pageAddressesHere = pageAddresses(options.webHost, interfaceAddresses());
+		for (const InterfaceAddress &a : pageAddressesHere)
+			options.pageAddresses.push_back(a.ip);
 		if (options.webSocket >= 0)
 			return true;
 		fprintf(stderr, "stbhost: %s\n", error.c_str());
@@ -301,6 +322,7 @@ public:
 		BoxOptions box;
 		box.persist = options.box;
 		box.drive = options.drive;
+		box.titles = absolute(options.titles);
 		box.binds = {SOURCE_DIR, BUILD_DIR};
 		if (!options.startup.empty())
 			box.binds.push_back(options.startup = absolute(options.startup));
@@ -419,6 +441,7 @@ private:
 	HostOptions options;
 	bool interactive = false;
 	bool web = false;
+	std::vector<InterfaceAddress> pageAddressesHere;
 	std::string scriptText;
 	FILE *screens = stdout;
 	PictureKeeper keeper;
@@ -495,9 +518,59 @@ private:
 		if (!line.empty())
 		{
 			printf("%s\n", line.c_str());
+			tellThePagesAddresses(line);
 			fflush(stdout);
 		}
 		return true;
+	}
+
+	// Served on more than loopback (0.0.0.0, ::), the page's address on
+	// each of the PC's addresses, after the first line (`url`), and, in a
+	// terminal, the first one a phone can reach as a QR code.
+	void tellThePagesAddresses(const std::string &url)
+	{
+		size_t query = url.find("/?token="), colon = url.rfind(':', query);
+		if (!servedOnEveryAddress() || query == std::string::npos || colon == std::string::npos)
+			return;
+		int port = atoi(url.c_str() + colon + 1);
+		std::string token = url.substr(query + 8);
+		const InterfaceAddress *phone = 0;
+		printf("stbhost: the page on this PC's addresses:\n");
+		for (const InterfaceAddress &a : pageAddressesHere)
+		{
+			printf("  %s\n", pageAddress(a, port, token).c_str());
+			if (!phone && !a.loopback)
+				phone = &a;
+		}
+		QrModules code = phone ? qrModules(pageAddress(*phone, port, token)) : QrModules();
+		if (code.empty())
+			return;
+		if (isatty(1))
+		{
+			printf("stbhost: a phone opens %s with its camera:\n%s", phone->ip.c_str(), qrForTerminal(code).c_str());
+			return;
+		}
+#ifdef STBHOST_PICTURES
+		// No terminal to draw in: a picture beside the log.
+		std::string png, why;
+		if (encodePicturePng(qrPicture(code, 720, 576), &png, &why) && keeper.write(pagePicture(), png, &why))
+			printf("stbhost: a phone opens %s with its camera: the QR code is %s\n", phone->ip.c_str(),
+			       pagePicture().c_str());
+		else
+			eDebug("[web] cannot write the QR code of the page's address: %s", why.c_str());
+#endif
+	}
+
+	// With --web on 0.0.0.0 or ::, the page is for the home network too.
+	bool servedOnEveryAddress() const
+	{
+		return web && (options.webHost == "0.0.0.0" || options.webHost == "::");
+	}
+
+	// The page's address as a QR code, where no terminal shows one.
+	std::string pagePicture() const
+	{
+		return logFile.substr(0, logFile.rfind('/') + 1) + "stbhost-page.png";
 	}
 
 	// F12 in a front-end: the --snapshot picture, or stbhost-N.png in the

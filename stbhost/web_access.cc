@@ -76,9 +76,9 @@ Verdict checkShape(const RequestFacts &r, const RequestLimits &limits)
 	return Verdict();
 }
 
-Verdict checkAccess(const RequestFacts &r, const std::string &token)
+Verdict checkAccess(const RequestFacts &r, const std::string &token, const std::vector<std::string> &addresses)
 {
-	if (!namesThisServer(r.host, r.localIp, r.localPort))
+	if (!namesThisServer(r.host, r.localIp, r.localPort, addresses))
 		return refuse(403, "refused: the request is addressed to another host (" + shown(r.host) + ")");
 	if ((!r.origin.empty() && r.origin != "http://" + r.host) || (r.origin.empty() && !fromThisServer(r.referer, r.host)) ||
 	    r.fetchSite == "cross-site" || r.fetchSite == "same-site")
@@ -89,7 +89,8 @@ Verdict checkAccess(const RequestFacts &r, const std::string &token)
 	return Verdict();
 }
 
-bool namesThisServer(const std::string &hostHeader, const std::string &localIp, int localPort)
+bool namesThisServer(const std::string &hostHeader, const std::string &localIp, int localPort,
+                     const std::vector<std::string> &addresses)
 {
 	std::string name, port;
 	if (!hostHeader.empty() && hostHeader[0] == '[')
@@ -113,6 +114,11 @@ bool namesThisServer(const std::string &hostHeader, const std::string &localIp, 
 	    (port.empty() ? 80 : atoi(port.c_str())) != localPort)
 		return false;
 	std::string local = canonicalAddress(localIp);
+	bool known = addresses.empty();
+	for (const std::string &a : addresses)
+		known = known || canonicalAddress(a) == local;
+	if (!known)
+		return false;
 	if (strcasecmp(name.c_str(), "localhost") == 0)
 		return local.compare(0, 4, "127.") == 0 || local == "::1";
 	return !name.empty() && canonicalAddress(name) == local;

@@ -58,12 +58,17 @@ Verdict checkShape(const RequestFacts &request, const RequestLimits &limits);
 // The Host header, the origin and the token: 403 unless the request names
 // this server (its address and port, or localhost on loopback), comes from
 // no other site's page (by its Origin, or without one by its Referer, or by
-// Sec-Fetch-Site) and carries the token.
-Verdict checkAccess(const RequestFacts &request, const std::string &token);
+// Sec-Fetch-Site) and carries the token. `addresses`, where given, are the
+// only ones the page answers on (page_addresses.h).
+Verdict checkAccess(const RequestFacts &request, const std::string &token,
+                    const std::vector<std::string> &addresses = {});
 
-// Whether a Host header names the server at localIp:localPort. An IPv4
+// Whether a Host header names the server at localIp:localPort, and, where
+// `addresses` are given, localIp is one of them: a socket bound to every
+// address also takes 127.0.0.2, which the PC is not known by. An IPv4
 // address mapped into IPv6 (a dual-stack bind) reads as the IPv4 one.
-bool namesThisServer(const std::string &hostHeader, const std::string &localIp, int localPort);
+bool namesThisServer(const std::string &hostHeader, const std::string &localIp, int localPort,
+                     const std::vector<std::string> &addresses = {});
 
 // In constant time, so the answer's timing tells nothing of the token.
 bool sameToken(const std::string &given, const std::string &token);

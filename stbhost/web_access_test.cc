@@ -94,6 +94,37 @@ TEST(WebAccess, OnlyThisServersOwnPagesWithTheTokenGetIn)
 	}
 }
 
+// Served on every address (0.0.0.0, ::), the page answers on the PC's
+// own addresses, each by its own name, and on no other address the socket
+// takes (127.0.0.2 is loopback too, but no name the PC is known by).
+TEST(WebAccess, OnEveryAddressOnlyThePcsOwnAreAnswered)
+{
+	const std::vector<std::string> pc = {"127.0.0.1", "::1", "192.168.1.20", "2001:db8::20"};
+	struct Case
+	{
+		const char *host, *localIp;
+		bool served;
+	} cases[] = {
+		{"192.168.1.20:8080", "192.168.1.20", true},
+		{"192.168.1.20:8080", "::ffff:192.168.1.20", true},
+		{"[2001:db8::20]:8080", "2001:db8::20", true},
+		{"127.0.0.1:8080", "127.0.0.1", true},
+		{"localhost:8080", "127.0.0.1", true},
+		{"[::1]:8080", "::1", true},
+		{"127.0.0.2:8080", "127.0.0.2", false},
+		{"localhost:8080", "127.0.0.2", false},
+		{"192.168.1.20:8080", "127.0.0.1", false},
+		{"10.0.0.7:8080", "10.0.0.7", false},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(std::string(c.host) + " on " + c.localIp);
+		EXPECT_EQ(namesThisServer(c.host, c.localIp, 8080, pc), c.served);
+	}
+	// Without the list, the address the connection came in on decides.
+	EXPECT_TRUE(namesThisServer("127.0.0.2:8080", "127.0.0.2", 8080));
+}
+
 namespace
 {
 struct Closed

@@ -294,7 +294,7 @@ struct WebDaemon::Impl
 			}
 			// Who asks is answered once the request is whole: a body that
 			// comes too slowly gets its 408 from anyone alike.
-			exchange->access = checkAccess(facts, self.settings.token);
+			exchange->access = checkAccess(facts, self.settings.token, self.settings.addresses);
 			return MHD_YES;
 		}
 		if (*uploadSize > 0)

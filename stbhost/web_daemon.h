@@ -64,6 +64,7 @@ public:
 		// the daemon then owns; -1: it opens one on host:port itself.
 		int socket = -1;
 		std::string token;
+		std::vector<std::string> addresses;  // the only ones answered (page_addresses.h); empty: any
 		RequestLimits request;
 		ConnectionTable::Limits connections;
 		int idleSeconds = 5;          // a connection that sends nothing is closed

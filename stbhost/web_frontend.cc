@@ -172,6 +172,7 @@ bool WebFrontend::start(const FrontEndSettings &program, std::string *error)
 	settings.socket = program.options.webSocket;
 	settings.token = !program.options.webToken.empty() ? program.options.webToken : WebServer::newToken();
 	settings.pageDir = program.pageDir;
+	settings.addresses = program.options.pageAddresses;
 	if (settings.token.empty())
 	{
 		*error = "no random token can be had";

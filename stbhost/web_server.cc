@@ -199,6 +199,7 @@ bool WebServer::start(const Settings &settings, std::string *error)
 	d.port = settings.port;
 	d.socket = settings.socket;
 	d.token = settings.token;
+	d.addresses = settings.addresses;
 	d.request.body = maxBody;
 	if (!daemon.start(d, error))
 		return false;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "film_stream.h"
 #include "picture_feed.h"
@@ -46,6 +47,7 @@ public:
 		int port = 0;          // 0: any free port
 		int socket = -1;       // a listening socket opened already, which the server then owns
 		std::string token;     // required by every request; kMinWebTokenLength or more
+		std::vector<std::string> addresses;  // the only addresses answered on; empty: any the socket takes
 		std::string pageDir;   // where the page's files are
 	};
 
