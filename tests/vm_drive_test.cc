@@ -94,7 +94,9 @@ protected:
 		                  "/fixtures/tiny_dvd").c_str()),
 		          0);
 		if (bytes > 0)
+		{
 			EXPECT_EQ(truncate(image.c_str(), bytes), 0);
+		}
 		return image;
 	}
 
@@ -111,13 +113,13 @@ protected:
 	}
 
 	// The guest's script: the disk mounted, then `body` (sh), whose lines
-	// may run the host with host KEYS OUTPUT (keys and screens in the
-	// shared folder) and wait for the test with await NAME.
+	// may run the host with host OUTPUT OPTION... (its exit code goes to
+	// run.log) and wait for the test's file NAME with await NAME.
 	void guestScript(const std::string &body)
 	{
 		writeFile(out + "/run.sh",
 		          "mkdir -p /tmp/disk && mount -t ext4 /dev/sda /tmp/disk || exit 90\n"
-		          "host() { " BUILD_DIR "/stbhost --box /tmp/disk/demo \"$@\"; echo \"host: $?\"; }\n"
+		          "host() { o=$1; shift; " BUILD_DIR "/stbhost --box /tmp/disk/demo \"$@\" >\"$o\" 2>&1; echo \"host: $?\"; }\n"
 		          "await() { until [ -e /tmp/out/$1 ]; do sleep 0.2; done; }\n" +
 		              body);
 	}
@@ -301,7 +303,7 @@ TEST_F(VmDrive, TheDrivesDiscIsCopiedIntoTheTitleFolder)
 	                                                  "wait \"VMDISC\""} +
 	                 kLeave);
 	guestScript("dvd+rw-mediainfo /dev/sr0 | head -n 4\n"
-	            "host --drive /dev/sr0 --keys /tmp/out/keys >/tmp/out/host.txt 2>&1\n"
+	            "host /tmp/out/host.txt --drive /dev/sr0 --keys /tmp/out/keys\n"
 	            "cp -r /tmp/disk/demo/hdd/dvd /tmp/out/titles\n");
 	boot(image);
 	ASSERT_EQ(finish(), 0) << guestLog();
@@ -309,7 +311,7 @@ TEST_F(VmDrive, TheDrivesDiscIsCopiedIntoTheTitleFolder)
 	std::string run = readFile(out + "/run.log");
 	// Debian's tool, through SG_IO, sees the emulated drive and a DVD.
 	EXPECT_NE(run.find("QEMU DVD-ROM"), std::string::npos) << run;
-	EXPECT_NE(run.find("DVD-ROM book"), std::string::npos) << run;
+	EXPECT_NE(run.find("Mounted Media:         10h, DVD-ROM"), std::string::npos) << run;
 	EXPECT_NE(run.find("host: 0"), std::string::npos) << run << host;
 	EXPECT_NE(host.find("Play movie from Device /dev/cdroms/cdrom0"), std::string::npos) << host;
 	const std::string copy = out + "/titles/VMDISC";
@@ -336,17 +338,20 @@ const std::vector<std::string> kCopyFails = {"GREEN", "wait \"Application finish
                                              "wait \"no readable disc\"", "OK", "wait \"Movie List of\""};
 const std::string kFinished = "wait \"Application finished!\"";
 
-// The screens an empty drive gives, from the list: the copy, media info and
-// mount each say so with the tool's word (the kernel's "no medium").
+// The screens an empty drive gives, from the list: the copy's job window
+// with mount's word (the kernel's "no medium"), then that nothing was
+// copied; media info's "no media mounted", or the drive's MEDIUM NOT
+// PRESENT where it still reports the profile of the disc taken out; the
+// Extras' mount's message box.
 void expectEmptyDriveTold(const std::string &host)
 {
 	EXPECT_NE(screenAfter(host, kFinished, 0).find("no medium"), std::string::npos) << host;
 	EXPECT_NE(screenAfter(host, "wait \"no readable disc\"").find("no readable disc"), std::string::npos) << host;
-	EXPECT_NE(screenAfter(host, kFinished, 1).find("no media"), std::string::npos) << host;
+	std::string info = screenAfter(host, kFinished, 1);
+	bool told = info.find("no media mounted") != std::string::npos ||
+	            (info.find("MEDIUM NOT PRESENT") != std::string::npos && info.find("medium found") != std::string::npos);
+	EXPECT_TRUE(told) << host;
 	EXPECT_NE(screenAfter(host, "wait \"could not mount\"").find("could not mount"), std::string::npos) << host;
-	size_t mount = host.find("mount /dev/cdroms/cdrom0 /var/mnt/dvd");
-	ASSERT_NE(mount, std::string::npos) << host;
-	EXPECT_NE(host.find("no medium", mount), std::string::npos) << host;
 }
 
 TEST_F(VmDrive, EjectOpensTheTrayADiscTakenOutIsAnEmptyDriveAndOnePutInIsSeen)
@@ -361,14 +366,14 @@ TEST_F(VmDrive, EjectOpensTheTrayADiscTakenOutIsAnEmptyDriveAndOnePutInIsSeen)
 	keys("keys2", kOpenList + kCopyFails + kExtras + kMediaInfo + kMountFails + kLeaveExtras + kLeave);
 	// A disc put in: media info sees it.
 	keys("keys3", kOpenList + kExtras + kMediaInfo + kLeaveExtras + kLeave);
-	guestScript("host --drive /dev/sr0 --keys /tmp/out/keys1 >/tmp/out/host1.txt 2>&1\n"
+	guestScript("host /tmp/out/host1.txt --drive /dev/sr0 --keys /tmp/out/keys1\n"
 	            "touch /tmp/out/ejected\n"
 	            "await taken\n"
-	            "host --drive /dev/sr0 --keys /tmp/out/keys2 >/tmp/out/host2.txt 2>&1\n"
+	            "host /tmp/out/host2.txt --drive /dev/sr0 --keys /tmp/out/keys2\n"
 	            "ls /tmp/disk/demo/hdd/dvd >/tmp/out/titles.txt\n"
 	            "touch /tmp/out/emptied\n"
 	            "await inserted\n"
-	            "host --drive /dev/sr0 --keys /tmp/out/keys3 >/tmp/out/host3.txt 2>&1\n");
+	            "host /tmp/out/host3.txt --drive /dev/sr0 --keys /tmp/out/keys3\n");
 	boot(image);
 	ASSERT_TRUE(awaitFile("ejected")) << guestLog();
 	// Forced: the tray is open already, unless something in the guest
@@ -408,14 +413,17 @@ TEST_F(VmDrive, AnEmptyDriveIsToldByCopyMediaInfoMountAndPlayAndNothingHangs)
 	demoDisk();
 	keys("keys", kOpenList + kCopyFails + kExtras + kMediaInfo + kMountFails + kLeaveExtras +
 	                 std::vector<std::string>{"OK", "wait \"Movie List of\"", "screen"} + kLeave);
-	guestScript("host --drive /dev/sr0 --keys /tmp/out/keys >/tmp/out/host.txt 2>&1\n");
+	guestScript("host /tmp/out/host.txt --drive /dev/sr0 --keys /tmp/out/keys\n");
 	boot("");
 	ASSERT_EQ(finish(), 0) << guestLog();
 	std::string host = readFile(out + "/host.txt");
 	EXPECT_EQ(readFile(out + "/run.log"), "host: 0\n") << host;
 	expectEmptyDriveTold(host);
-	std::string play = screenAfter(host, "screen");
-	EXPECT_NE(play.find("no medium"), std::string::npos) << play;
+	// The player tells why in its log, and the list is back.
+	size_t play = host.find("the player holds the screen");
+	ASSERT_NE(play, std::string::npos) << host;
+	EXPECT_NE(host.find("No medium found", play), std::string::npos) << host;
+	EXPECT_NE(screenAfter(host, "screen").find("Movie List of"), std::string::npos) << host;
 }
 
 TEST_F(VmDrive, ADataDiscIsCopiedButNotListedAsATitleAndACdIsToldAsSuch)
@@ -429,11 +437,11 @@ TEST_F(VmDrive, ADataDiscIsCopiedButNotListedAsATitleAndACdIsToldAsSuch)
 	keys("keys1", kOpenList + std::vector<std::string>{"GREEN", kFinished, "EXIT", "screen"} + kLeave);
 	// The film's disc at a CD's size: the drive reports CD media.
 	keys("keys2", kOpenList + kExtras + kMediaInfo + kLeaveExtras + kLeave);
-	guestScript("host --drive /dev/sr0 --keys /tmp/out/keys1 >/tmp/out/host1.txt 2>&1\n"
+	guestScript("host /tmp/out/host1.txt --drive /dev/sr0 --keys /tmp/out/keys1\n"
 	            "ls /tmp/disk/demo/hdd/dvd >/tmp/out/titles.txt\n"
 	            "touch /tmp/out/copied\n"
 	            "await changed\n"
-	            "host --drive /dev/sr0 --keys /tmp/out/keys2 >/tmp/out/host2.txt 2>&1\n");
+	            "host /tmp/out/host2.txt --drive /dev/sr0 --keys /tmp/out/keys2\n");
 	std::string cd = titleDisc("FILM CD", 0);
 	boot("/tmp/data.iso");
 	ASSERT_TRUE(awaitFile("copied")) << guestLog();

@@ -10,8 +10,9 @@
 set -e
 CACHE=${1:?usage: make_guest.sh CACHE}
 HERE=$(cd "$(dirname "$0")" && pwd)
-[ -f "$CACHE/vmlinuz" ] && [ -f "$CACHE/initrd.img" ] && [ "$CACHE/initrd.img" -nt "$HERE/init" ] &&
-	[ "$CACHE/initrd.img" -nt "$HERE/make_guest.sh" ] && exit 0
+# Made again when this script or the init changes.
+stamp=$(cat "$HERE/make_guest.sh" "$HERE/init" | md5sum)
+[ -f "$CACHE/vmlinuz" ] && [ -f "$CACHE/initrd.img" ] && [ "$(cat "$CACHE/made" 2>/dev/null)" = "$stamp" ] && exit 0
 BUSYBOX=/bin/busybox
 if ! "$BUSYBOX" --list 2>/dev/null | grep -qx insmod; then
 	echo "make_guest: no static busybox (run: sh scripts/deps.sh)"
@@ -34,7 +35,7 @@ if [ -z "$package" ]; then
 	exit 0
 fi
 dpkg-deb -x "$CACHE/deb/${package}_"*.deb "$work/x"
-release=$(ls "$work/x/lib/modules" | head -n 1)
+release=$(basename "$(find "$work/x/lib/modules" -mindepth 1 -maxdepth 1 | head -n 1)")
 root="$work/initramfs"
 mkdir -p "$root/bin" "$root/modules" "$root/proc" "$root/sys" "$root/dev" "$root/newroot"
 cp "$BUSYBOX" "$root/bin/busybox"
@@ -61,5 +62,6 @@ done
 cp "$work/x/boot/vmlinuz-$release" "$CACHE/vmlinuz"
 mv "$CACHE/initrd.img.new" "$CACHE/initrd.img"
 echo "$release" >"$CACHE/release"
+echo "$stamp" >"$CACHE/made"
 rm -rf "$work"
 echo "make_guest: Debian's kernel $release in $CACHE"
