@@ -16,6 +16,9 @@ PACKAGES="$PACKAGES libmicrohttpd-dev libcpp-httplib-dev libqrencode-dev chromiu
 # The player's tests author their small discs at test time
 # (fixtures/make_player_discs.sh); mjpegtools has mpeg2enc and mplex.
 PACKAGES="$PACKAGES ffmpeg dvdauthor mjpegtools"
+# The drive's tests boot Debian's kernel (unpacked, not installed, by
+# scripts/vm/make_guest.sh) in an emulated machine with a busybox initramfs.
+PACKAGES="$PACKAGES qemu-system-x86 busybox-static"
 command -v node >/dev/null && command -v npm >/dev/null || PACKAGES="$PACKAGES nodejs npm"
 # ---- end of PC front-ends ----
 [ $# -gt 0 ] && PACKAGES="$*"
