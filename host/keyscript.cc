@@ -12,6 +12,17 @@
 
 namespace
 {
+// How long a wait without its own time waits: 10 s, or what
+// STBHOST_SCRIPT_WAIT says (the tests set a bound only a hang reaches, as a
+// sanitizer's build on a busy machine is many times slower).
+double defaultWaitSeconds()
+{
+	const char *text = getenv("STBHOST_SCRIPT_WAIT");
+	char *end = 0;
+	double seconds = text && *text ? strtod(text, &end) : 0;
+	return text && *text && !*end && seconds > 0 && seconds <= 3600 ? seconds : 10;
+}
+
 
 const int maxExitKeys = 50;
 
@@ -196,6 +207,7 @@ bool KeyScript::parseLine(const std::string &raw, std::string *error)
 		}
 		std::string tail = trim(rest.substr(pos));
 		step.kind = word;
+		step.seconds = defaultWaitSeconds();
 		if (!tail.empty())
 		{
 			char *end = 0;

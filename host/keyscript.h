@@ -8,7 +8,9 @@
 // A script of remote-control input, one step per line:
 //   OK EXIT UP DOWN LEFT RIGHT RED GREEN YELLOW BLUE 0..9 BACKSPACE
 //   text "some text"        types the text (as keys below 0x100)
-//   wait "TEXT" [SECONDS]   waits until the screen shows TEXT (default 10 s)
+//   wait "TEXT" [SECONDS]   waits until the screen shows TEXT (default 10 s,
+//                           or $STBHOST_SCRIPT_WAIT seconds: the tests'
+//                           bound, which only a hang reaches)
 //   sleep SECONDS           waits that long (the host's loop goes on)
 //   screen                  writes the screen (also done after every step)
 //   snapshot FILE           writes the screen as a picture (see onSnapshot);

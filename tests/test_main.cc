@@ -35,6 +35,10 @@ int main(int argc, char **argv)
 	// The tests that start the host program from the PC itself, as the
 	// machine's root would (tests/jail_rules_test.cc), run outside any box,
 	// each in a folder of its own below the build folder.
+	// A key script's wait without its own time: a bound only a hang
+	// reaches, as a sanitizer's build on a busy machine is many times
+	// slower than the box.
+	setenv("STBHOST_SCRIPT_WAIT", "120", 0);
 	const char *onThePc = getenv("MOVORA_TESTS_ON_THE_PC");
 	if (onThePc && *onThePc)
 		return RUN_ALL_TESTS();
