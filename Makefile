@@ -105,7 +105,8 @@ bench: build
 	@sh fixtures/make_player_discs.sh $(BUILD)/player_discs seamless motion_menu ntsc_film interlaced || echo "the player's seamless and NTSC figures are skipped"
 	MOVORA_FILM_DVD=$$( [ -f $(BUILD)/film_dvd/VIDEO_TS/VIDEO_TS.IFO ] && cd $(BUILD) && echo $$PWD/film_dvd ) $(BUILD)/movora_bench
 	@if [ -x /usr/bin/chromium ] && [ -d node_modules/puppeteer-core ]; then node bench/web_latency.js $(BUILD); \
-		if [ -f $(BUILD)/film_dvd/VIDEO_TS/VIDEO_TS.IFO ]; then node bench/web_film.js $(BUILD) $(BUILD)/film_dvd; fi; \
+		if [ -f $(BUILD)/film_dvd/VIDEO_TS/VIDEO_TS.IFO ]; then node bench/web_film.js $(BUILD) $(BUILD)/film_dvd; \
+			if [ -x /usr/bin/firefox-esr ]; then node bench/web_film.js --engine=firefox $(BUILD) $(BUILD)/film_dvd; fi; fi; \
 	else echo "bench/web_latency.js skipped: chromium or node_modules missing (make deps)"; fi
 
 clean:
