@@ -41,6 +41,24 @@ struct Screen
 	}
 };
 
+// A black decoded picture of the screen's size; null when out of memory.
+AVFrame *blackPicture()
+{
+	AVFrame *frame = av_frame_alloc();
+	frame->width = W;
+	frame->height = H;
+	frame->format = AV_PIX_FMT_YUV420P;
+	if (av_frame_get_buffer(frame, 0) < 0)
+	{
+		av_frame_free(&frame);
+		return 0;
+	}
+	for (int plane = 0; plane < 3; ++plane)
+		for (int y = 0; y < (plane ? H / 2 : H); ++y)
+			memset(frame->data[plane] + y * frame->linesize[plane], plane ? 128 : 16, plane ? W / 2 : W);
+	return frame;
+}
+
 bool lit(uint32_t p) { return (p & 0xffffff) != 0; }
 }
 
@@ -77,14 +95,8 @@ TEST(MessageScreen, ALongReasonWrapsInsideTheSafeArea)
 TEST(MessageScreen, ALongLineStaysInsideItsBand)
 {
 	Screen screen;
-	AVFrame *frame = av_frame_alloc();
-	frame->width = W;
-	frame->height = H;
-	frame->format = AV_PIX_FMT_YUV420P;
-	ASSERT_GE(av_frame_get_buffer(frame, 0), 0);
-	for (int plane = 0; plane < 3; ++plane)
-		for (int y = 0; y < (plane ? H / 2 : H); ++y)
-			memset(frame->data[plane] + y * frame->linesize[plane], plane ? 128 : 16, plane ? W / 2 : W);
+	AVFrame *frame = blackPicture();
+	ASSERT_NE(frame, nullptr);
 	screen.out.show(frame, false,
 	                "Title 12/12  Ch 99/99  1:23:45/2:01:00  Deutsch AC-3  Sub English  Angle 2/9  Paused");
 	std::vector<uint32_t> p = screen.picture();
@@ -107,14 +119,8 @@ TEST(MessageScreen, ALongLineStaysInsideItsBand)
 TEST(MessageScreen, AMenusButtonFrameIsNotDrawnOverTheMessage)
 {
 	Screen screen;
-	AVFrame *frame = av_frame_alloc();
-	frame->width = W;
-	frame->height = H;
-	frame->format = AV_PIX_FMT_YUV420P;
-	ASSERT_GE(av_frame_get_buffer(frame, 0), 0);
-	for (int plane = 0; plane < 3; ++plane)
-		for (int y = 0; y < (plane ? H / 2 : H); ++y)
-			memset(frame->data[plane] + y * frame->linesize[plane], plane ? 128 : 16, plane ? W / 2 : W);
+	AVFrame *frame = blackPicture();
+	ASSERT_NE(frame, nullptr);
 	// A white frame around a button in the top-left corner, far from the
 	// message's text.
 	Subpicture button;
