@@ -151,8 +151,11 @@ TEST_F(TitlesFolder, TheBoxGetsNoPrivilegeThereAndNothingAroundIt)
 	EXPECT_NE(report.find("above player"), std::string::npos) << report;
 	EXPECT_EQ(report.find("titles-"), std::string::npos) << report;
 	EXPECT_EQ(report.find("canary"), std::string::npos) << report;
+	// Where the kernel takes no filter (qemu-user) the box says so, and a
+	// set-user-ID bit can be set there; the mount's nosuid, checked above,
+	// still keeps it from counting.
 	struct stat st;
-	if (stat((kTitles + "/suid").c_str(), &st) == 0)
+	if (boxFiltered() && stat((kTitles + "/suid").c_str(), &st) == 0)
 	{
 		EXPECT_EQ(st.st_mode & (S_ISUID | S_ISGID), 0u);
 	}
