@@ -449,8 +449,6 @@ void bindOwnFolder(const std::string &source, const std::string &target)
 // system takes no idmapped mount it is bound read-only, rather than
 // written as nobody. The namespace is made before the PID namespace, as
 // boxIdmap is (see enterBox).
-bool machineRoot();
-
 struct TitlesFolder
 {
 	int fd = -1, idmap = -1;
@@ -477,15 +475,7 @@ struct TitlesFolder
 		if (!persist.empty())
 			::close(ownFolderBelow(persisted.hdd, persist + "/hdd", "dvd", 0755));
 		mkdirs(target);
-		if (!rootBuilds && machineRoot())
-		{
-			// Unlocked, the box's root is the machine's: what it made
-			// there would be root's. It lists and plays the folder only.
-			eDebug("[box] the box is the machine's root here: it lists and plays the title folder, and writes nothing there");
-			mountOrFail(fdPath(fd).c_str(), target, 0, MS_BIND);
-			remountBind(target, MS_RDONLY | kWritable);
-		}
-		else if (!rootBuilds)
+		if (!rootBuilds)
 			bindFolder(fdPath(fd), target, false);
 		else if (!bindIdmapped(fd, target, idmap))
 		{

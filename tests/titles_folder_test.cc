@@ -371,16 +371,6 @@ INSTANTIATE_TEST_SUITE_P(Starters, TitlesFromThePc, ::testing::ValuesIn(kStarter
 TEST_P(TitlesFromThePc, WhatTheBoxMakesThereIsTheFolderOwners)
 {
 	EXPECT_EQ(runHost(top + "/titles"), 0) << whatHappened();
-	// A host of more than one thread (ThreadSanitizer runs one of its own)
-	// cannot lock its box: started by root, its root is then the machine's,
-	// and the folder is only listed and played, never written as root.
-	if (fileText(top + "/log").find("its mounts are not locked") != std::string::npos)
-	{
-		struct stat st;
-		if (uid == 0)
-			EXPECT_NE(lstat((top + "/titles/MADE").c_str(), &st), 0) << "the unlocked box wrote there as root";
-		GTEST_SKIP() << "the host could not lock its box here (more than one thread): nothing of the folder's owner to check";
-	}
 	ASSERT_EQ(fileText(top + "/box/hdd/played"), "0\n") << whatHappened();
 	for (const char *made : {"/titles/MADE", "/titles/MADE/file"})
 	{
