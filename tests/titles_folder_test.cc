@@ -371,6 +371,10 @@ INSTANTIATE_TEST_SUITE_P(Starters, TitlesFromThePc, ::testing::ValuesIn(kStarter
 TEST_P(TitlesFromThePc, WhatTheBoxMakesThereIsTheFolderOwners)
 {
 	EXPECT_EQ(runHost(top + "/titles"), 0) << whatHappened();
+	// A host of more than one thread (ThreadSanitizer runs one of its own)
+	// cannot lock its box, and says so: there is no box's own root to map.
+	if (fileText(top + "/log").find("its mounts are not locked") != std::string::npos)
+		GTEST_SKIP() << "the host could not lock its box here (more than one thread), so no owner is mapped";
 	ASSERT_EQ(fileText(top + "/box/hdd/played"), "0\n") << whatHappened();
 	for (const char *made : {"/titles/MADE", "/titles/MADE/file"})
 	{
